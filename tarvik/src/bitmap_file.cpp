@@ -43,21 +43,21 @@ void CopyRows(const DIBSECTION& section, PackedImage& Image)
 
 } // namespace
 
-bool FileExists(const char* FileName)
+bool FileExists(const char* BmpFile)
 {
-    if (FileName == nullptr || FileName[0] == '\0') return false;
-    const DWORD attributes = GetFileAttributesA(FileName);
+    if (BmpFile == nullptr || BmpFile[0] == '\0') return false;
+    const DWORD attributes = GetFileAttributesA(BmpFile);
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-bool LoadPackedBitmap24(const char* FileName, PackedImage& Image)
+bool LoadPackedBitmap24(const char* BmpFile, PackedImage& Image)
 {
-    if (!FileExists(FileName)) return false;
+    if (!FileExists(BmpFile)) return false;
     // The platform loader pads files cut short and, under Wine, gives a bitmap of zeros for
     // rows stored top row first: both are refused before it sees them.
-    const BmpHeaderFacts file = InspectBmpFile(FileName);
+    const BmpHeaderFacts file = InspectBmpFile(BmpFile);
     if (!file.Complete || file.TopDown) return false;
-    HANDLE handle = LoadImageA(GetModuleHandleA(nullptr), FileName, IMAGE_BITMAP, 0, 0,
+    HANDLE handle = LoadImageA(GetModuleHandleA(nullptr), BmpFile, IMAGE_BITMAP, 0, 0,
                                BITMAP_LOAD_FLAGS);
     if (handle == nullptr) return false;
     HBITMAP bitmap = static_cast<HBITMAP>(handle);

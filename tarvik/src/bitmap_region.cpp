@@ -226,11 +226,11 @@ HRGN ShapeOfBitmap(HBITMAP bitmap, HPALETTE palette, const TransparentBounds& bo
 
 } // namespace
 
-HBITMAP LoadBMPFromFile(const char* FileName, HPALETTE& Pal)
+HBITMAP LoadBMPFromFile(const char* BmpFile, HPALETTE& Pal)
 {
     // The platform loader would pad a file cut short silently.
-    if (!FileName || !InspectBmpFile(FileName).Complete) return nullptr;
-    auto bitmap = static_cast<HBITMAP>(LoadImageA(nullptr, FileName, IMAGE_BITMAP, 0, 0,
+    if (!BmpFile || !InspectBmpFile(BmpFile).Complete) return nullptr;
+    auto bitmap = static_cast<HBITMAP>(LoadImageA(nullptr, BmpFile, IMAGE_BITMAP, 0, 0,
                                                   LR_CREATEDIBSECTION | LR_LOADFROMFILE));
     if (!bitmap) return nullptr;
     BITMAP info = {};

@@ -17,10 +17,10 @@ std::int32_t WrapIndex(std::int32_t value, std::int32_t period)
     return rest < 0 ? rest + period : rest;
 }
 
-TGLRGB2 ReadPixel(const void* Bits, std::int32_t Column, std::int32_t Row, std::int32_t Width)
+TGLRGB2 ReadPixel(const void* pixels, std::int32_t Column, std::int32_t Row, std::int32_t rowWidth)
 {
-    const auto* pixel = static_cast<const std::uint8_t*>(Bits) +
-                        3 * (std::int64_t(Row) * Width + Column);
+    const auto* pixel = static_cast<const std::uint8_t*>(pixels) +
+                        3 * (std::int64_t(Row) * rowWidth + Column);
     return GLColor(pixel[0], pixel[1], pixel[2]);
 }
 
@@ -33,24 +33,26 @@ void SwapRGB(void* Data, std::int32_t Size)
     for (std::int32_t i = 0; i < Size; ++i, pixel += 3) std::swap(pixel[0], pixel[2]);
 }
 
-TGLRGB2 GetRGBBits(std::int32_t X, std::int32_t Y, std::int32_t Width, std::int32_t Height,
-                   const void* Bits)
+TGLRGB2 GetRGBBits(std::int32_t X, std::int32_t Y, std::int32_t ImgWidth,
+                   std::int32_t ImgHeight, const void* Pixels)
 {
-    if (Bits == nullptr || Width <= 0 || Height <= 0) return NO_COLOUR;
-    return ReadPixel(Bits, WrapIndex(X, Width), WrapIndex(Y, Height), Width);
+    if (Pixels == nullptr || ImgWidth <= 0 || ImgHeight <= 0) return NO_COLOUR;
+    return ReadPixel(Pixels, WrapIndex(X, ImgWidth), WrapIndex(Y, ImgHeight), ImgWidth);
 }
 
-TGLRGB2 GetRGBBits(std::int32_t X, std::int32_t Y, std::int32_t Width, std::int32_t Height,
-                   std::int32_t Size, std::int32_t Scale, const void* Bits)
+TGLRGB2 GetRGBBits(std::int32_t X, std::int32_t Y, std::int32_t ImgWidth,
+                   std::int32_t ImgHeight, std::int32_t Size, std::int32_t Scale,
+                   const void* Pixels)
 {
     // A zero period or scale would divide by zero: such a read returns black and touches nothing.
-    if (Bits == nullptr || Size < 1 || Scale < 1 || Width <= 0 || Height <= 0) return NO_COLOUR;
-    const std::int32_t periodAcross = Width / Size;
-    const std::int32_t periodDown = Height / Size;
+    if (Pixels == nullptr || Size < 1 || Scale < 1 || ImgWidth <= 0 || ImgHeight <= 0)
+        return NO_COLOUR;
+    const std::int32_t periodAcross = ImgWidth / Size;
+    const std::int32_t periodDown = ImgHeight / Size;
     if (periodAcross == 0 || periodDown == 0) return NO_COLOUR;
     const std::int32_t column = WrapIndex(X, periodAcross) * Size / Scale;
     const std::int32_t row = WrapIndex(Y, periodDown) * Size / Scale;
-    return ReadPixel(Bits, column, row, Width);
+    return ReadPixel(Pixels, column, row, ImgWidth);
 }
 
 void PutPixelTexture(std::uint8_t* Bit, std::int32_t PX, std::int32_t PY, std::int32_t Size,

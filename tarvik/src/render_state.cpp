@@ -30,10 +30,10 @@ void ResetProjection()
     glLoadIdentity();
 }
 
-void LoadPerspective(double Depth)
+void LoadPerspective(double farPlane)
 {
     ResetProjection();
-    gluPerspective(FIELD_OF_VIEW_DEGREES, double(Width) / double(Height), NEAR_PLANE, Depth);
+    gluPerspective(FIELD_OF_VIEW_DEGREES, double(Width) / double(Height), NEAR_PLANE, farPlane);
 }
 
 // x spans -2..2 across the width and y keeps the window's aspect, so unit lengths match.
@@ -67,13 +67,13 @@ void GLResizeWindow(std::int32_t W, std::int32_t H)
     Height = H;
 }
 
-void OpenGL_Init(double Depth, double A, double R, double G, double B)
+void OpenGL_Init(double FarDepth, double A, double R, double G, double B)
 {
     SetClearColour(A, R, G, B);
     // With no area to draw on, the last viewport and projection stay in force.
-    if (HasDrawableSize()) LoadPerspective(Depth);
+    if (HasDrawableSize()) LoadPerspective(FarDepth);
     ResetModelview();
-    glClearDepth(Depth);
+    glClearDepth(FarDepth);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glColor4f(1.0f, 1.0f, 1.0f, 0.5f);

@@ -7,7 +7,7 @@ namespace Tarvik {
 std::int32_t GL_MIN_FILTER = GL_LINEAR;
 std::int32_t GL_MAG_FILTER = GL_LINEAR;
 
-void GenNewTexture(std::int32_t Width, std::int32_t Height, std::int32_t Param,
+void GenNewTexture(std::int32_t TexWidth, std::int32_t TexHeight, std::int32_t Param,
                    std::int32_t InternalFormat, GLenum Format, const std::uint8_t* Bit,
                    GLuint& Texture)
 {
@@ -18,19 +18,19 @@ void GenNewTexture(std::int32_t Width, std::int32_t Height, std::int32_t Param,
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_MAG_FILTER);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, Param);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, Param);
-    glTexImage2D(GL_TEXTURE_2D, 0, InternalFormat, Width, Height, 0, Format, GL_UNSIGNED_BYTE,
+    glTexImage2D(GL_TEXTURE_2D, 0, InternalFormat, TexWidth, TexHeight, 0, Format, GL_UNSIGNED_BYTE,
                  Bit);
     glBindTexture(GL_TEXTURE_2D, Texture);
 }
 
-void AddMipmapsTexture(std::int32_t Format, std::int32_t Width, std::int32_t Height,
-                       const std::uint8_t* Bits)
+void AddMipmapsTexture(std::int32_t Format, std::int32_t TexWidth, std::int32_t TexHeight,
+                       const std::uint8_t* Pixels)
 {
     // 24-bit buffers are already red-green-blue; 32-bit ones keep the platform's blue-green-red-alpha.
     if (Format == 24)
-        gluBuild2DMipmaps(GL_TEXTURE_2D, 3, Width, Height, GL_RGB, GL_UNSIGNED_BYTE, Bits);
+        gluBuild2DMipmaps(GL_TEXTURE_2D, 3, TexWidth, TexHeight, GL_RGB, GL_UNSIGNED_BYTE, Pixels);
     else if (Format == 32)
-        gluBuild2DMipmaps(GL_TEXTURE_2D, 4, Width, Height, GL_BGRA, GL_UNSIGNED_BYTE, Bits);
+        gluBuild2DMipmaps(GL_TEXTURE_2D, 4, TexWidth, TexHeight, GL_BGRA, GL_UNSIGNED_BYTE, Pixels);
 }
 
 void SetQualityTexture2(std::int32_t MinFilter, std::int32_t MagFilter)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "tarvik/platform.h"
+#include "tarvik/tvk_failure.h"
 
 #include <array>
 #include <cstdint>
@@ -175,7 +176,7 @@ extern float OffX;
 extern float OffY;
 
 void GLResizeWindow(std::int32_t W, std::int32_t H);
-void OpenGL_Init(double Depth, double A, double R, double G, double B);
+void OpenGL_Init(double FarDepth, double A, double R, double G, double B);
 void OpenGL_I2D(double A, double R, double G, double B);
 void TwoSideOn();
 void TwoSideOff();
@@ -195,17 +196,18 @@ void PutGLPointLight(GLenum NLight, float Size, float LX, float LY, float LZ, fl
 extern std::int32_t GL_MIN_FILTER;
 extern std::int32_t GL_MAG_FILTER;
 
-void GenNewTexture(std::int32_t Width, std::int32_t Height, std::int32_t Param,
+void GenNewTexture(std::int32_t TexWidth, std::int32_t TexHeight, std::int32_t Param,
                    std::int32_t InternalFormat, GLenum Format, const std::uint8_t* Bit,
                    GLuint& Texture);
-void AddMipmapsTexture(std::int32_t Format, std::int32_t Width, std::int32_t Height,
-                       const std::uint8_t* Bits);
+void AddMipmapsTexture(std::int32_t Format, std::int32_t TexWidth, std::int32_t TexHeight,
+                       const std::uint8_t* Pixels);
 void SetQualityTexture2(std::int32_t MinFilter, std::int32_t MagFilter);
 void SwapRGB(void* Data, std::int32_t Size);
-TGLRGB2 GetRGBBits(std::int32_t X, std::int32_t Y, std::int32_t Width, std::int32_t Height,
-                   const void* Bits);
-TGLRGB2 GetRGBBits(std::int32_t X, std::int32_t Y, std::int32_t Width, std::int32_t Height,
-                   std::int32_t Size, std::int32_t Scale, const void* Bits);
+TGLRGB2 GetRGBBits(std::int32_t X, std::int32_t Y, std::int32_t ImgWidth,
+                   std::int32_t ImgHeight, const void* Pixels);
+TGLRGB2 GetRGBBits(std::int32_t X, std::int32_t Y, std::int32_t ImgWidth,
+                   std::int32_t ImgHeight, std::int32_t Size, std::int32_t Scale,
+                   const void* Pixels);
 void PutPixelTexture(std::uint8_t* Bit, std::int32_t PX, std::int32_t PY, std::int32_t Size,
                      std::uint8_t R, std::uint8_t G, std::uint8_t B);
 
@@ -216,7 +218,7 @@ void GenTexTerrain(float H0, float H1, float H2, float H3, std::int32_t SizeTile
 // ---------------------------------------------------------------- bitmaps, regions, image buttons
 constexpr int ALLOC_UNIT = 100;
 
-HBITMAP LoadBMPFromFile(const char* FileName, HPALETTE& Pal);
+HBITMAP LoadBMPFromFile(const char* BmpFile, HPALETTE& Pal);
 HRGN BitmapToRegion(const char* BmpName, COLORREF TransColor, std::uint8_t Tolerance);
 
 extern std::string BmpType;

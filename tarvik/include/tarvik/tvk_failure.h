@@ -1,0 +1,28 @@
+// Why the last call failed. The library stays silent by default: a function that refuses its
+// input or cannot finish returns its documented failure value (false, a null handle, an
+// unchanged output) and records a short English reason here. A program may read the reason
+// afterwards or set a hook that receives every reason as it happens, like GLFW's error callback.
+// Included by tarvik.h; free of platform headers.
+#pragma once
+
+namespace Tarvik {
+
+/// A function that receives each failure reason as it is recorded. `Reason` is a zero-terminated
+/// English text, valid only during the call; copy it to keep it.
+using TVKFailureHook = void (*)(const char* Reason);
+
+/// The reason for the most recent failure, for example
+/// "terrain.bmp: pixel data ends at byte 822, 768000 needed", or an empty string when nothing
+/// has failed since the start or since ClearLastFailure. The text belongs to the library and
+/// stays valid until the next failure or ClearLastFailure. Successful calls do not clear it.
+const char* GetLastFailure();
+
+/// Forgets the last failure reason: GetLastFailure returns an empty string until the next one.
+void ClearLastFailure();
+
+/// Sets the hook that receives every failure reason as it is recorded (including the text of a
+/// fatal start-up failure, just before its message box); nullptr removes it. Returns the hook
+/// set before. The hook runs on the thread that failed and must not throw.
+TVKFailureHook SetFailureHook(TVKFailureHook Hook);
+
+} // namespace Tarvik
