@@ -4,6 +4,8 @@
 #pragma once
 
 #include "tarvik/platform.h"
+#include "tarvik/tvk_export.h"
+#include "tarvik/tvk_version.h"
 #include "tarvik/tvk_failure.h"
 
 #include <array>

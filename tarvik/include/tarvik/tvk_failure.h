@@ -5,6 +5,8 @@
 // Included by tarvik.h; free of platform headers.
 #pragma once
 
+#include "tarvik/tvk_export.h"
+
 namespace Tarvik {
 
 /// A function that receives each failure reason as it is recorded. `Reason` is a zero-terminated
@@ -15,14 +17,14 @@ using TVKFailureHook = void (*)(const char* Reason);
 /// "terrain.bmp: pixel data ends at byte 822, 768000 needed", or an empty string when nothing
 /// has failed since the start or since ClearLastFailure. The text belongs to the library and
 /// stays valid until the next failure or ClearLastFailure. Successful calls do not clear it.
-const char* GetLastFailure();
+TARVIK_API const char* GetLastFailure();
 
 /// Forgets the last failure reason: GetLastFailure returns an empty string until the next one.
-void ClearLastFailure();
+TARVIK_API void ClearLastFailure();
 
 /// Sets the hook that receives every failure reason as it is recorded (including the text of a
 /// fatal start-up failure, just before its message box); nullptr removes it. Returns the hook
 /// set before. The hook runs on the thread that failed and must not throw.
-TVKFailureHook SetFailureHook(TVKFailureHook Hook);
+TARVIK_API TVKFailureHook SetFailureHook(TVKFailureHook Hook);
 
 } // namespace Tarvik

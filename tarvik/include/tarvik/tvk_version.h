@@ -1,0 +1,9 @@
+// The library's version, the one place the number is written: CMake reads it from here.
+#pragma once
+
+/// Major version: changes when a program written for an earlier one may need changes.
+#define TARVIK_VERSION_MAJOR 1
+/// Minor version: changes when features are added in a compatible way.
+#define TARVIK_VERSION_MINOR 0
+/// Patch version: changes for compatible fixes.
+#define TARVIK_VERSION_PATCH 0
