@@ -1,6 +1,50 @@
-// Tarvik: one OpenGL window with its frame loop, input, mouse camera, render state, lights,
-// textures and image buttons, as free functions over module-level state.
-// All functions run on the thread that created the window.
+/// \file
+/// \brief The Tarvik module: one OpenGL window with its frame loop, input, mouse camera, render
+/// state, lights, textures and image buttons, as free functions over module-level state.
+///
+/// The library drives exactly one top-level OpenGL window per process. A program configures it
+/// by assigning the public module variables (options such as Tarvik::ShowStatusBar or Tarvik::MouseFree, hooks
+/// such as Tarvik::CreateMenuBar) and then calls the functions in this order:
+///
+/// 1. optionally set option and hook variables;
+/// 2. OGLWindowSetting() to choose the class cursor and icon;
+/// 3. CreateOGLWindow(): registers the classes, creates the window, makes its OpenGL context
+///    current, or shows a box and ends the process;
+/// 4. the program's OpenGL set-up (OpenGL_Init(), SetGLRefractive(), SetGLLight(), textures,
+///    meshes) and SetGLTimer() with Tarvik::FPS_TIMER for the frame rate in the title;
+/// 5. SetGLMsgWithFPS() with the frame procedure, repeated while Tarvik::Active is true;
+/// 6. DeleteOGLWindow().
+///
+/// Everything runs on the thread that created the window; nothing is locked. Colours given to
+/// the OpenGL set-up are on OpenGL's 0–1 scale with alpha first (A, R, G, B); colours read from
+/// pixels are floats from 0 to 255. Angles are degrees unless a function says otherwise.
+///
+/// Most functions stay silent on bad input: they return their documented failure value (false,
+/// a null handle, an unchanged output). Where the library records why, GetLastFailure() gives
+/// a short English reason (tvk_failure.h, included here).
+///
+/// **Win32 names.** The library's names follow its own history, and a few of them are also
+/// Win32 names: `SIZE` is a cursor constant here and a structure in `<windows.h>`. After
+/// `using namespace Tarvik;` an unqualified `SIZE` is ambiguous and does not compile; the same
+/// can happen with generic names such as Tarvik::Width, Tarvik::Height, Tarvik::Depth or Tarvik::Start against a program's
+/// own. Qualify the names (`Tarvik::SIZE`, `Tarvik::Width`), as the examples do, or keep the
+/// using-directive inside a function that needs none of the clashing names.
+///
+/// \mainpage Tarvik reference
+///
+/// Tarvik is a small real-time 3D library for Win32 with OpenGL 1.x and GLU. Two headers make
+/// its public interface:
+/// - tarvik.h, namespace Tarvik: records and conversions, captured immediate-mode vertices,
+///   the window and its settings, the window procedure and input state, the frame loop and its
+///   frame rate, the mouse camera, projection and render state, lights, textures and pixel
+///   access, the composite terrain texture, bitmaps, regions and the image button. It also
+///   brings in tvk_failure.h (failure reasons), tvk_version.h (version macros) and
+///   tvk_export.h (the export macro).
+/// - tvk_optimize.h, namespace TVK_Optimize: the static mesh TVK_Optimize::GenVBO in vertex
+///   buffer objects and the heightmap terrain mesh TVK_Optimize::VBOGenTerrain().
+///
+/// The calling order is described in tarvik.h. One window per process; everything runs on the
+/// thread that created it.
 #pragma once
 
 #include "tarvik/platform.h"
@@ -12,14 +56,54 @@
 #include <cstdint>
 #include <string>
 
+/// \brief The library's main module: window, frame loop, input, camera, render state, lights,
+/// textures, bitmaps and image buttons, as free functions over public module variables.
+///
+/// Module variables live for the whole process and start at the values documented here; the
+/// library has no start-up code. See tarvik.h for the calling order.
 namespace Tarvik {
 
 // ---------------------------------------------------------------- records and conversions
+/// A vector of three 32-bit floats, packed with nothing between them (arrays of it are uploaded
+/// to OpenGL as tight triples). Used for positions, normals, offsets, scale factors and Euler
+/// angle triples (X roll, Y pitch, Z yaw).
 struct TGLVector { float X, Y, Z; };
+/** \var float TGLVector::X
+    x component; the roll angle in an angle triple. */
+/** \var float TGLVector::Y
+    y component; the pitch angle in an angle triple. */
+/** \var float TGLVector::Z
+    z component; the yaw angle in an angle triple. */
+/// A second record with the layout of TGLVector, kept as a distinct type (the camera's
+/// translation #MY has this type).
 struct TGLVertex { float X, Y, Z; };
+/** \var float TGLVertex::X
+    x component. */
+/** \var float TGLVertex::Y
+    y component. */
+/** \var float TGLVertex::Z
+    z component. */
+/// A texture coordinate pair of 32-bit floats, packed (uploaded to OpenGL as tight pairs).
 struct TGLTexCoord { float U, V; };
+/** \var float TGLTexCoord::U
+    s coordinate (across the texture). */
+/** \var float TGLTexCoord::V
+    t coordinate (down the texture). */
+/// A colour with three float channels and no alpha. It fixes no scale: GetRGBBits() and
+/// GLColor() fill it with raw byte values 0.0 to 255.0, not 0 to 1; FloatToByte() turns a
+/// channel back into its byte.
 struct TGLRGB2 { float R, G, B; };
+/** \var float TGLRGB2::R
+    Red channel, on the producer's scale (0–255 when read from pixels). */
+/** \var float TGLRGB2::G
+    Green channel, on the producer's scale. */
+/** \var float TGLRGB2::B
+    Blue channel, on the producer's scale. */
+/// A colour as three bytes: index 0 red, 1 green, 2 blue. No function of the library takes it.
 using TGLRGB = std::array<std::uint8_t, 3>;               // 0 red, 1 green, 2 blue
+/// A 4 × 4 matrix of floats indexed `[row][column]`, stored row after row. It acts on row
+/// vectors (result = vector × matrix, see MatrixVecRot()), so row i holds the image of axis i.
+/// Only the upper-left 3 × 3 block carries meaning.
 using TGLBaseMatrix = std::array<std::array<float, 4>, 4>; // M[row][column], row vectors
 
 static_assert(sizeof(TGLVector) == 12, "vectors are uploaded as packed float triples");
@@ -29,203 +113,689 @@ static_assert(sizeof(TGLRGB2) == 12, "three packed floats");
 static_assert(sizeof(TGLRGB) == 3, "three packed bytes");
 static_assert(sizeof(TGLBaseMatrix) == 64, "sixteen packed floats, row after row");
 
-float DegToRad(float Degree);
-TGLBaseMatrix MatrixEulerDeg(TGLVector Ang); // angles in radians
-TGLBaseMatrix MatrixEulerRad(TGLVector Ang); // angles in degrees
-TGLVector MatrixVecRot(TGLVector Vec, const TGLBaseMatrix& Ang);
-std::uint8_t FloatToByte(float Val);
-TGLRGB2 GLColor(double R, double G, double B);
-TGLVector GLVector(double X, double Y, double Z);
+/// Converts degrees to radians (Degree × π / 180, rounded once to float). The angle is not
+/// reduced into a range: 720 gives 4π.
+/// \param Degree angle in degrees.
+/// \return the angle in radians.
+TARVIK_API float DegToRad(float Degree);
+/// Builds the rotation matrix of three Euler angles given in **radians**, despite the name
+/// (the historic name is kept; MatrixEulerRad() is the one that takes degrees). Used with
+/// MatrixVecRot(), it turns a vector first about the x axis by `Ang.X` (roll), then about the
+/// fixed y axis by `Ang.Y` (pitch), then about the fixed z axis by `Ang.Z` (yaw), each
+/// counter-clockwise seen from the positive axis. Row 3 and column 3 are those of the identity.
+/// \param Ang roll, pitch and yaw in radians.
+/// \return the rotation matrix, for row vectors.
+TARVIK_API TGLBaseMatrix MatrixEulerDeg(TGLVector Ang); // angles in radians
+/// Builds the same rotation matrix as MatrixEulerDeg() from three angles in **degrees**,
+/// despite the name: each angle goes through DegToRad() first.
+/// \param Ang roll, pitch and yaw in degrees.
+/// \return the rotation matrix, for row vectors.
+TARVIK_API TGLBaseMatrix MatrixEulerRad(TGLVector Ang); // angles in degrees
+/// Rotates a vector by the upper-left 3 × 3 block of a matrix, as a row vector on the left
+/// (X' = m[0][0]·X + m[1][0]·Y + m[2][0]·Z, and so on). No translation, no division by w.
+/// \param Vec the vector to turn.
+/// \param Ang a matrix from MatrixEulerDeg() or MatrixEulerRad().
+/// \return the turned vector.
+TARVIK_API TGLVector MatrixVecRot(TGLVector Vec, const TGLBaseMatrix& Ang);
+/// Turns a float channel back into a byte: rounds to the nearest integer (ties to even) and
+/// keeps the low 8 bits. It does not clamp: 255.5 gives 0, 300 gives 44, −1 gives 255. NaN,
+/// infinities and magnitudes of 2^63 and more give 0.
+/// \param Val a value, normally a channel on the 0–255 scale.
+/// \return the low byte of the rounded value.
+TARVIK_API std::uint8_t FloatToByte(float Val);
+/// Makes a TGLRGB2 from three values, each rounded to float, with no scaling or clamping:
+/// GLColor(255, 128, 0) holds 255.0, 128.0 and 0.0.
+/// \param R red. \param G green. \param B blue.
+/// \return the colour record.
+TARVIK_API TGLRGB2 GLColor(double R, double G, double B);
+/// Makes a TGLVector from three values, each rounded to float.
+/// \param X x component. \param Y y component. \param Z z component.
+/// \return the vector record.
+TARVIK_API TGLVector GLVector(double X, double Y, double Z);
 
 // ---------------------------------------------------------------- captured immediate-mode vertices
+/// Number of entries in the captured-vertex store: entries 1 to 10000 (entry 0 is never used).
 constexpr int GL_VERT3F_CAPACITY = 10000; // entries 1..10000; slot 0 is never used
 
+/// The captured-vertex store used by GLVertex3f() while #GLVert3fEnableEdit is true. Every
+/// array is indexed by the 1-based vertex index. A captured vertex v at index n is sent as
+/// R(GLVert3fTmpRotate[n]) · (GLVert3fTmpPosRot[n] + GLVert3fTmp[n] + GLVert3fTmpScale[n] ⊙ v).
+/// The library never fills the per-index arrays, sets TGLVertex3f::GLVert3fSetNum or resets
+/// TGLVertex3f::GLVert3fCount: a program that uses capture writes them itself.
 struct TGLVertex3f {
+    /// Per index: the transformed position last sent to OpenGL (or computed, while output is
+    /// suppressed).
     TGLVector GLVert3f[GL_VERT3F_CAPACITY + 1];
+    /// Per index: translation added after scaling.
     TGLVector GLVert3fTmp[GL_VERT3F_CAPACITY + 1];
+    /// Per index: rotation angles in degrees (X roll, Y pitch, Z yaw, as MatrixEulerRad()
+    /// takes them), applied about the origin last.
     TGLVector GLVert3fTmpRotate[GL_VERT3F_CAPACITY + 1];
+    /// Per index: offset added just before the rotation (so it is turned with the vertex).
     TGLVector GLVert3fTmpPosRot[GL_VERT3F_CAPACITY + 1];
+    /// Per index: scale factors per axis; (0, 0, 0) means unset and becomes (1, 1, 1) at first
+    /// use (the replacement stays in the store).
     TGLVector GLVert3fTmpScale[GL_VERT3F_CAPACITY + 1];
+    /// Per index: the untransformed position last passed to GLVertex3f().
     TGLVector GLVert3fOffset[GL_VERT3F_CAPACITY + 1];
+    /// Index of the current vertex, 1-based; 0 at start. It moves one step per captured vertex
+    /// while below TGLVertex3f::GLVert3fMax and then stays there, so every later vertex overwrites that last
+    /// entry. GLBegin() does not reset it: set it back to 0 to capture a second pass from entry 1.
     std::int32_t GLVert3fCount;
+    /// Ceiling for TGLVertex3f::GLVert3fCount, copied from TGLVertex3f::GLVert3fSetNum by every GLBegin().
     std::int32_t GLVert3fMax;
+    /// Number of vertices the program declares for capture (1 to 10000); 0 at start.
     std::int32_t GLVert3fSetNum;
 };
 
-extern TGLVertex3f GLBaseVertex3f;
-extern bool GLVert3fRemove;
-extern bool GLVert3fEnableEdit;
+/// The one captured-vertex store, all zero at start, in static storage.
+extern TARVIK_API TGLVertex3f GLBaseVertex3f;
+/// When true, GLBegin(), GLVertex3f() and GLEnd() send nothing to OpenGL (the store is still
+/// updated). False at start; OGLWindowSetting() sets it false.
+extern TARVIK_API bool GLVert3fRemove;
+/// When true, GLVertex3f() records each vertex in #GLBaseVertex3f and moves it by its index's
+/// own scale, translations and rotation before sending it. False at start; OGLWindowSetting()
+/// sets it false. A vertex whose index falls outside 1 to 10000 (for example with
+/// TGLVertex3f::GLVert3fSetNum still 0) is drawn as given and not recorded.
+extern TARVIK_API bool GLVert3fEnableEdit;
 
-void GLBegin(GLenum Mode);
-void GLVertex3f(float X, float Y, float Z);
-void GLEnd();
+/// The library's glBegin(): calls glBegin(Mode) unless #GLVert3fRemove is true, and in every
+/// case copies TGLVertex3f::GLVert3fSetNum into TGLVertex3f::GLVert3fMax. Use it with GLVertex3f() and GLEnd() exactly
+/// as the OpenGL calls; other calls between them (glNormal3f, glColor, glTexCoord) go straight
+/// to OpenGL. Needs a current rendering context unless output is suppressed.
+/// \param Mode an OpenGL primitive mode, for example GL_POINTS.
+TARVIK_API void GLBegin(GLenum Mode);
+/// The library's glVertex3f(). With both switches off it is glVertex3f(X, Y, Z). With
+/// #GLVert3fEnableEdit true the vertex is captured and transformed (see TGLVertex3f); with
+/// #GLVert3fRemove true nothing reaches OpenGL.
+/// \param X x. \param Y y. \param Z z.
+TARVIK_API void GLVertex3f(float X, float Y, float Z);
+/// The library's glEnd(): calls glEnd() unless #GLVert3fRemove is true.
+TARVIK_API void GLEnd();
 
 // ---------------------------------------------------------------- window settings, creation, teardown
+/// A procedure without arguments or result: the frame procedure given to SetGLMsgWithFPS()
+/// and the type of the menu hooks #CreateMenuBar and #CreateMouseMenu.
 using TVKProcedure = void (*)();
+/// The status bar's text buffer type: 261 characters.
 using TFileName = char[261];
 
+/// Cursor type for OGLWindowSetting(): the standard arrow.
 constexpr std::int32_t ARROW = 1;
+/// Cursor type: the text I-beam.
 constexpr std::int32_t IBEAM = 2;
+/// Cursor type: the hourglass.
 constexpr std::int32_t WAIT = 3;
+/// Cursor type: the cross-hair.
 constexpr std::int32_t CROSS = 4;
+/// Cursor type: the vertical arrow.
 constexpr std::int32_t UPARROW = 5;
+/// Cursor type: the system's IDC_SIZE cursor. Clashes with the Win32 structure `SIZE` after
+/// `using namespace Tarvik;`: write `Tarvik::SIZE`.
 constexpr std::int32_t SIZE = 6;
+/// Cursor type: the cursor file named by #CursorFile (loaded with LoadCursorFromFileA); no
+/// class cursor when the file cannot be loaded.
 constexpr std::int32_t FILECURSOR = 7;
+/// Cursor type: the diagonal north-west/south-east sizing arrow.
 constexpr std::int32_t SIZENWSE = 8;
+/// Cursor type: the diagonal north-east/south-west sizing arrow.
 constexpr std::int32_t SIZENESW = 9;
+/// Cursor type: the horizontal sizing arrow.
 constexpr std::int32_t SIZEWE = 10;
+/// Cursor type: the vertical sizing arrow.
 constexpr std::int32_t SIZENS = 11;
+/// Cursor type: the four-way move arrow.
 constexpr std::int32_t SIZEALL = 12;
+/// Cursor type: the slashed circle (IDC_NO).
 constexpr std::int32_t NOCURSOR = 13;
+/// Cursor type: the hand.
 constexpr std::int32_t HAND = 14;
+/// Cursor type: the arrow with a small hourglass.
 constexpr std::int32_t APPSTARTING = 15;
+/// Cursor type: the arrow with a question mark.
 constexpr std::int32_t HELP = 16;
+/// Icon type for OGLWindowSetting(): the standard application icon.
 constexpr std::int32_t GENERIC = 1;
+/// Icon type: the icon file named by #IconFile; no class icon when it cannot be loaded.
 constexpr std::int32_t FILEICON = 2;
+/// A window style word offered to programs (child, visible, clip children, caption, system
+/// menu, sizing frame, minimise and maximise boxes). The library does not use it.
 constexpr std::int32_t WS_TOOLS = 1389303808;
+/// A pixel-format flag word offered for #Pixel_Format_Flags (double buffer, stereo, draw to
+/// window, OpenGL support, DirectDraw support). The library does not use it.
 constexpr std::int32_t TVK_ACCELERATION = 0x2027;
+/// Number of status-bar parts the library keeps (#StatusItem and #Edges hold entries 1 to 20).
 constexpr int MAX_STATUS_ITEMS = 20;
 
-extern HWND HWindow;
-extern HDC DCWindow;
-extern HGLRC RCWindow;
-extern const char* SetTitleName;
-extern std::int32_t Width;
-extern std::int32_t Height;
-extern std::int32_t Bits;
-extern bool FullScreen;
-extern bool Active;
-extern std::int32_t SetTypeCursor;
-extern std::int32_t SetTypeIcon;
-extern const char* CursorFile;
-extern const char* IconFile;
-extern std::int32_t Pixel_Format_Flags;
-extern std::int32_t Create_Window_Flags;
-extern bool ShowMenuBar;
-extern TVKProcedure CreateMenuBar;
-extern TVKProcedure CreateMouseMenu;
-extern WNDPROC GetInputCommand;
-extern bool ShowStatusBar;
-extern HWND HStatus;
-extern HWND AWnd;
-extern TFileName FileName;
-extern std::int32_t StatusItem[MAX_STATUS_ITEMS + 1]; // entries 1..20
-extern std::int32_t Edges[MAX_STATUS_ITEMS + 1];      // entries 1..20
-extern std::int32_t MaxStatusItem;
-extern GLuint ObjNull;
-extern bool FogOnOff;
-extern std::uint32_t Start;
-extern const char* const TVKVersion;
+/// The OpenGL window, set by CreateOGLWindow(); null before. Owned by the library until
+/// DeleteOGLWindow().
+extern TARVIK_API HWND HWindow;
+/// The window's device context, taken once by WindowInit() and held until DeleteOGLWindow().
+/// Pass it to SetGLMsgWithFPS() for the buffer swap.
+extern TARVIK_API HDC DCWindow;
+/// The OpenGL rendering context made current by WindowInit(); deleted by DeleteOGLWindow().
+extern TARVIK_API HGLRC RCWindow;
+/// The title given to CreateOGLWindow(): the library keeps the caller's pointer, not a copy,
+/// and builds the frame-rate title from it on every #FPS_TIMER tick, so the string must stay
+/// valid while the window exists.
+extern TARVIK_API const char* SetTitleName;
+/// Window width in pixels: first the outer width given to CreateOGLWindow() (the screen width
+/// in full-screen mode), then the client width after every resize (GLResizeWindow()). Read by
+/// OpenGL_Init() and OpenGL_I2D(). 0 at start, and 0 while the window is minimised.
+extern TARVIK_API std::int32_t Width;
+/// Window height in pixels, kept like #Width.
+extern TARVIK_API std::int32_t Height;
+/// Colour depth given to CreateOGLWindow(); WindowInit() asks for this many colour, alpha,
+/// accumulation, depth and stencil bits and auxiliary buffers (clamped to 0–255).
+extern TARVIK_API std::int32_t Bits;
+/// Full-screen mode, set by CreateOGLWindow(). Full screen is a borderless screen-sized pop-up
+/// at the desktop's current resolution; the display mode is never changed.
+extern TARVIK_API bool FullScreen;
+/// True from the window's creation message to its destruction message (GLWndProc() writes
+/// it). Run the frame loop while it is true. Clearing it yourself does not stop
+/// SetGLMsgWithFPS(); only the quit message does.
+extern TARVIK_API bool Active;
+/// Class cursor type chosen by OGLWindowSetting(): #ARROW to #HELP; any other value gives the
+/// class no cursor.
+extern TARVIK_API std::int32_t SetTypeCursor;
+/// Class icon type chosen by OGLWindowSetting(): #GENERIC or #FILEICON; any other value gives
+/// the class no icon.
+extern TARVIK_API std::int32_t SetTypeIcon;
+/// Cursor file used with #FILECURSOR; the caller's pointer is kept, not a copy.
+extern TARVIK_API const char* CursorFile;
+/// Icon file used with #FILEICON (read with LoadCursorFromFileA, which also reads icons); the
+/// caller's pointer is kept, not a copy.
+extern TARVIK_API const char* IconFile;
+/// Extra PIXELFORMATDESCRIPTOR flag bits OR-ed into the fixed set (double buffer, stereo, draw
+/// to window, OpenGL support, generic format and acceleration) by WindowInit(). 0 at start.
+extern TARVIK_API std::int32_t Pixel_Format_Flags;
+/// Extra window style bits OR-ed into the windowed style by WindowCreate(), for example
+/// WS_THICKFRAME to make the window resizable. Not applied in full-screen mode. 0 at start.
+extern TARVIK_API std::int32_t Create_Window_Flags;
+/// Enables the three menu hooks: #CreateMenuBar, #CreateMouseMenu and #GetInputCommand.
+/// False at start. While it is false, WM_COMMAND messages, an image button's click included,
+/// never reach #GetInputCommand.
+extern TARVIK_API bool ShowMenuBar;
+/// Called once by CreateOGLWindow(), right after the window is created, when #ShowMenuBar is
+/// true and the hook is set. Null at start.
+extern TARVIK_API TVKProcedure CreateMenuBar;
+/// Called by GLWndProc() on WM_CONTEXTMENU (a right click or the menu key) when #ShowMenuBar
+/// is true and the hook is set. Null at start.
+extern TARVIK_API TVKProcedure CreateMouseMenu;
+/// Receives every WM_COMMAND that reaches the OpenGL window (menu choices, an image button's
+/// click with the button's control ID in wParam), with GLWndProc()'s four arguments, but only
+/// while #ShowMenuBar is true; its result is ignored and the message counts as handled. Null
+/// at start. It must use the platform's window-procedure calling convention (CALLBACK).
+extern TARVIK_API WNDPROC GetInputCommand;
+/// Makes CreateOGLWindow() add a status bar (#HStatus). False at start.
+extern TARVIK_API bool ShowStatusBar;
+/// The status bar made by CreateOGLWindow() when #ShowStatusBar is true; null if none or if it
+/// could not be made (the window works without it).
+extern TARVIK_API HWND HStatus;
+/// The status window last made by CreateStatusBar().
+extern TARVIK_API HWND AWnd;
+/// Text buffer of the status bar; CreateStatusBar() fills it with "Percorso file".
+extern TARVIK_API TFileName FileName;
+/// Right edges of the status-bar parts chosen by the program, in client pixels, entries 1 to
+/// #MaxStatusItem (entry 0 is not used).
+extern TARVIK_API std::int32_t StatusItem[MAX_STATUS_ITEMS + 1]; // entries 1..20
+/// The part edges CreateStatusBar() last sent to the status window, entries 1 to 20.
+extern TARVIK_API std::int32_t Edges[MAX_STATUS_ITEMS + 1];      // entries 1..20
+/// Number of status-bar parts, 0 to 20; larger values are taken as 20.
+extern TARVIK_API std::int32_t MaxStatusItem;
+/// Name of an empty display list made by OGLWindowSetting(), callable as a no-op. 0 when no
+/// rendering context was current at that call, which is the usual case.
+extern TARVIK_API GLuint ObjNull;
+/// Set true by OGLWindowSetting(); nothing in the library reads it.
+extern TARVIK_API bool FogOnOff;
+/// Millisecond tick count taken by OGLWindowSetting() when #MouseFree is already on.
+extern TARVIK_API std::uint32_t Start;
+/// The library's version as text, "1.0"; compare TARVIK_VERSION_MAJOR and
+/// TARVIK_VERSION_MINOR.
+extern TARVIK_API const char* const TVKVersion;
 
-[[noreturn]] void ThrowError(const char* pcErrorMessage);
-void OGLWindowSetting(std::int32_t TypeCursor, const char* CurFile, std::int32_t TypeIcon,
+/// Shows `pcErrorMessage` in a message box captioned "Error" with an OK button and no owner,
+/// then ends the process with exit code 1 once the box is closed. Never returns.
+/// CreateOGLWindow() uses it for its fatal start-up failures.
+/// \param pcErrorMessage the text to show (Windows ANSI code page).
+[[noreturn]] TARVIK_API void ThrowError(const char* pcErrorMessage);
+/// Chooses the class cursor and icon for the next class registration and does a little
+/// set-up. Call it before CreateOGLWindow(). It stores the cursor and icon choice in
+/// #SetTypeCursor, #CursorFile, #SetTypeIcon and #IconFile (the string pointers are kept, not
+/// copied); sets #FogOnOff; makes the empty display list #ObjNull (0 without a current context);
+/// turns both captured-vertex switches off; and when #MouseFree is on, takes #Start and moves
+/// the cursor to (#Width / 2, #Height / 2).
+/// \param TypeCursor a cursor type, #ARROW to #HELP.
+/// \param CurFile cursor file for #FILECURSOR, otherwise unused (may be "").
+/// \param TypeIcon #GENERIC or #FILEICON.
+/// \param IcoFile icon file for #FILEICON, otherwise unused (may be "").
+TARVIK_API void OGLWindowSetting(std::int32_t TypeCursor, const char* CurFile, std::int32_t TypeIcon,
                       const char* IcoFile);
-bool WindowRegister();
-HWND WindowCreate(const char* pcApplicationName);
-bool WindowInit(HWND hParent);
-bool CreateOGLWindow(const char* AppName, std::int32_t AppWidth, std::int32_t AppHeight,
+/// Registers the OpenGL window's class "GLWindow" (window procedure GLWndProc(), the cursor
+/// and icon chosen by OGLWindowSetting(), button-face background) and then the image button's
+/// class "IMAGEBUTTON" (see HoverButtonHandler()). CreateOGLWindow() calls it; a program may
+/// also call it itself, for example to create image buttons in a window of its own. The
+/// library's class being already registered counts as success.
+/// \return true when "GLWindow" is registered; the image button class does not affect it.
+TARVIK_API bool WindowRegister();
+/// Creates and shows the OpenGL window with the registered "GLWindow" class at the screen's
+/// top-left corner: windowed, a captioned pop-up of #Width × #Height outer pixels with close
+/// and minimise boxes plus #Create_Window_Flags; full screen (#FullScreen), a screen-sized
+/// bordered pop-up, with #Width and #Height set to the screen size first. GLWndProc() already
+/// receives the creation and size messages inside this call. It does not set #HWindow.
+/// CreateOGLWindow() calls it; a program normally does not.
+/// \param pcApplicationName the window title.
+/// \return the new window, or null on failure.
+TARVIK_API HWND WindowCreate(const char* pcApplicationName);
+/// Takes the window's device context into #DCWindow, gives it a double-buffered RGBA pixel
+/// format of #Bits bits (plus #Pixel_Format_Flags), creates the rendering context #RCWindow and
+/// makes it current on the calling thread. CreateOGLWindow() calls it; a program normally does
+/// not.
+/// \param hParent the window to draw in.
+/// \return true when both a pixel format and a rendering context were obtained.
+TARVIK_API bool WindowInit(HWND hParent);
+/// The whole start-up: stores the arguments in #SetTitleName, #Width, #Height, #Bits and
+/// #FullScreen, registers the classes (WindowRegister()), creates the window into #HWindow
+/// (WindowCreate()), calls #CreateMenuBar if #ShowMenuBar, makes the status bar #HStatus if
+/// #ShowStatusBar, then sets up the pixel format and rendering context (WindowInit()). On return
+/// the context is current on the calling thread, #Active is true and #Width and #Height hold
+/// the client size.
+///
+/// It never returns false: every start-up failure (class registration, window creation, pixel
+/// format or rendering context) shows its Italian message in a box captioned "Error" through
+/// ThrowError() and ends the process with exit code 1. One window per process.
+/// \param AppName the title; the pointer is kept in #SetTitleName and must stay valid.
+/// \param AppWidth outer window width in pixels (ignored in full-screen mode).
+/// \param AppHeight outer window height in pixels (ignored in full-screen mode).
+/// \param AppBits colour depth, for example 32.
+/// \param AppFullScreen true for a screen-sized window at the desktop's resolution.
+/// \return true.
+TARVIK_API bool CreateOGLWindow(const char* AppName, std::int32_t AppWidth, std::int32_t AppHeight,
                      std::int32_t AppBits, bool AppFullScreen);
-HWND CreateStatusBar(HWND Parent);
-void DeleteOGLWindow();
+/// Makes a status window inside `Parent` with the text "Percorso file" (in #FileName) and
+/// #MaxStatusItem parts whose right edges come from #StatusItem (copied to #Edges). Keeps the
+/// handle in #AWnd too. CreateOGLWindow() calls it when #ShowStatusBar is true.
+/// \param Parent the window that holds the status bar.
+/// \return the status window, or null on failure.
+TARVIK_API HWND CreateStatusBar(HWND Parent);
+/// Tears the window down: releases and deletes the rendering context, releases the device
+/// context and destroys the window. Safe after the window was already destroyed (closed by the
+/// user). The handle variables keep their old values.
+TARVIK_API void DeleteOGLWindow();
 
 // ---------------------------------------------------------------- window procedure and input state
+/// Size of #SetKey: virtual-key codes 0 to 500.
 constexpr int KEY_TABLE_SIZE = 501; // virtual-key codes 0..500
 
-extern bool SetKey[KEY_TABLE_SIZE];
-extern std::int32_t SetMX, SetMY;
-extern std::int32_t SetOMX, SetOMY;
-extern bool LeftMouseDown, RightMouseDown;
-extern bool LeftMouseDown2, RightMouseDown2;
-extern bool MouseFree;
-extern std::int32_t XCoord, YCoord, ZCoord;
-extern float XRot, YRot, Depth;
-extern float XRot2, YRot2, Depth2;
-extern std::int32_t MSpeed;
-extern POINT MPos;
+/// Key state by virtual-key code: true between the key's WM_KEYDOWN and WM_KEYUP. Escape is
+/// never set (it ends the loop instead); system keys (Alt combinations) are not tracked; a key
+/// released while another window has the focus stays true.
+extern TARVIK_API bool SetKey[KEY_TABLE_SIZE];
+/// @{
+/// Client position (x in SetMX, y in SetMY) of the last left-button press; both 0 while the
+/// left button is up.
+extern TARVIK_API std::int32_t SetMX, SetMY;
+/// @}
+/// @{
+/// Client position (x in SetOMX, y in SetOMY) from the last mouse-move message.
+extern TARVIK_API std::int32_t SetOMX, SetOMY;
+/// @}
+/// @{
+/// True while the left (LeftMouseDown) or right (RightMouseDown) button is held over the
+/// OpenGL window, from its press to its release.
+extern TARVIK_API bool LeftMouseDown, RightMouseDown;
+/// @}
+/// @{
+/// Set and cleared together with LeftMouseDown and RightMouseDown; the library does not read
+/// them.
+extern TARVIK_API bool LeftMouseDown2, RightMouseDown2;
+/// @}
+/// Mouse-look mode: while true and the window is in the foreground, every mouse move pulls the
+/// cursor back to (#Width / 2, #Height / 2) and turns #XRot by the horizontal and #YRot by the
+/// vertical offset (1/100 degree per pixel times #MSpeed, #YRot clamped to −60..60), and a
+/// right drag does not change #Depth. Only the program sets it; every key release clears it.
+extern TARVIK_API bool MouseFree;
+/// @{
+/// Drag anchors kept by GLWndProc(): XCoord and YCoord for a left drag (the last position
+/// used), ZCoord the vertical anchor of a right drag.
+extern TARVIK_API std::int32_t XCoord, YCoord, ZCoord;
+/// @}
+/// @{
+/// The camera quantities driven by the mouse and applied by SetGLMouseMove(). XRot and YRot
+/// are angles in degrees: a left drag adds half the vertical movement times #MSpeed to XRot and
+/// half the horizontal movement times #MSpeed to YRot. Depth is the camera distance: a right
+/// drag subtracts a tenth of the vertical movement times #MSpeed (moving the mouse down brings
+/// the scene nearer). No angle is wrapped. Not related to the far-plane argument of
+/// OpenGL_Init().
+extern TARVIK_API float XRot, YRot, Depth;
+/// @}
+/// @{
+/// Changed by the same amounts as XRot, YRot and Depth (YRot2 clamped like YRot in mouse-look
+/// mode); the library does not read them.
+extern TARVIK_API float XRot2, YRot2, Depth2;
+/// @}
+/// Mouse factor multiplying every mouse-driven change. Set by SetGLMouseMove(); 0 at start, so
+/// the mouse moves nothing until that has run once.
+extern TARVIK_API std::int32_t MSpeed;
+/// The cursor's screen position last read in mouse-look mode (#MouseFree).
+extern TARVIK_API POINT MPos;
 
-LRESULT CALLBACK GLWndProc(HWND Window, UINT AMessage, WPARAM wParam, LPARAM lParam);
+/// The window procedure of the "GLWindow" class. It turns messages into the input state above,
+/// keeps #Active in step (true on WM_CREATE; false on WM_DESTROY, which also posts the quit
+/// message that ends SetGLMsgWithFPS()), ends the loop on Escape (it runs its WM_DESTROY action
+/// without destroying the window), passes size changes to GLResizeWindow(), runs the
+/// frame-rate tick on #FPS_TIMER, calls the menu hooks while #ShowMenuBar is true (a WM_COMMAND
+/// is consumed even without them), keeps the screen saver and monitor power-off from starting,
+/// and passes everything else to DefWindowProcA. A program does not call it; it is public so a
+/// program can subclass or forward to it.
+/// \param Window the window. \param AMessage the message. \param wParam message parameter.
+/// \param lParam message parameter.
+/// \return 0 for a consumed message, otherwise DefWindowProcA's result.
+TARVIK_API LRESULT CALLBACK GLWndProc(HWND Window, UINT AMessage, WPARAM wParam, LPARAM lParam);
 
 // ---------------------------------------------------------------- frame loop and frame rate
+/// Identifier of the window timer whose ticks update the frame rate in the title: start it with
+/// SetGLTimer(FPS_TIMER, period).
 constexpr UINT_PTR FPS_TIMER = 1;
+/// Default counting interval in milliseconds, the initial #AddIntervalFPS.
 constexpr std::int32_t FPS_INTERVAL = 5000;
+/// Milliseconds per second, the factor of the rate formula.
 constexpr std::int32_t FPS_ONE_SECOND = 1000;
 
-extern std::int32_t FPSCount;
-extern std::string FPSCountStr;
-extern std::int32_t ElapsedTime;
-extern std::int32_t GetFramesRate;
-extern std::int32_t ForceFPS;
-extern std::int32_t AddForceFPS;
-extern std::int32_t AddIntervalFPS;
-extern bool ViewFPS;
+/// Frames drawn since the last rate tick; reset to 0 by each tick.
+extern TARVIK_API std::int32_t FPSCount;
+/// Decimal text of the rate shown at the last tick; empty before the first.
+extern TARVIK_API std::string FPSCountStr;
+/// Smoothed milliseconds since SetGLMsgWithFPS() began, updated every frame; not reset by a
+/// second call of the loop.
+extern TARVIK_API std::int32_t ElapsedTime;
+/// Milliseconds between the current tick reading and the previous smoothed #ElapsedTime, about
+/// twice the frame time at a steady rate.
+extern TARVIK_API std::int32_t GetFramesRate;
+/// Multiplier applied to the counted frames when the rate is computed; 1 at start. Steered by
+/// one per tick towards #AddForceFPS when that is above 1, without bounds.
+extern TARVIK_API std::int32_t ForceFPS;
+/// Target rate that steers #ForceFPS; 0 at start, and values of 1 or less switch steering off.
+extern TARVIK_API std::int32_t AddForceFPS;
+/// Counting interval in milliseconds that the rate computation assumes; set it to the
+/// #FPS_TIMER period (SetNewIntervalFPS()) for frames per second. 5000 at start. At 0 or
+/// below, ticks leave the title unchanged.
+extern TARVIK_API std::int32_t AddIntervalFPS;
+/// The rate tick runs only while this is true; SetGLMsgWithFPS() sets it and nothing clears it.
+extern TARVIK_API bool ViewFPS;
 
-void SetGLMsgWithFPS(HDC DCWnd, TVKProcedure DrawScene);
-void SetNewIntervalFPS(std::int32_t Val);
-void SetGLTimer(UINT_PTR Timer, UINT Interval);
+/// The whole frame loop, not one frame: it returns only when the thread's quit message
+/// (WM_QUIT) arrives. It takes one message at a time and dispatches it (GLWndProc() runs inside);
+/// whenever the queue is empty it counts a frame, updates #ElapsedTime and #GetFramesRate,
+/// calls `DrawScene` and swaps the buffers of `DCWnd`. It never sleeps: a busy loop that draws
+/// as fast as it can. It sets #ViewFPS.
+///
+/// Clearing #Active does not stop it. Ways to end it: Escape in the window; closing the window
+/// (close box, Alt+F4, or posting WM_CLOSE to #HWindow), which destroys it; or posting a quit
+/// message yourself (PostQuitMessage(0), for example from `DrawScene`). After Escape or
+/// PostQuitMessage the window still exists until DeleteOGLWindow().
+/// \param DCWnd the device context to swap, normally #DCWindow.
+/// \param DrawScene the frame procedure, called with the rendering context current; it draws
+///        everything, clearing included. Null draws nothing but still swaps.
+TARVIK_API void SetGLMsgWithFPS(HDC DCWnd, TVKProcedure DrawScene);
+/// Sets #AddIntervalFPS. Nothing else.
+/// \param Val the counting interval in milliseconds; use the #FPS_TIMER period.
+TARVIK_API void SetNewIntervalFPS(std::int32_t Val);
+/// Starts, or restarts for the same identifier, a window timer on #HWindow; its ticks arrive at
+/// GLWndProc() as WM_TIMER. Call it after CreateOGLWindow(). For the frame rate in the title use
+/// #FPS_TIMER and set #AddIntervalFPS to the same period.
+/// \param Timer timer identifier. \param Interval period in milliseconds.
+TARVIK_API void SetGLTimer(UINT_PTR Timer, UINT Interval);
 
 // ---------------------------------------------------------------- mouse camera
+/// Camera arrangement for SetGLMouseMove(): translate (0, 0, −#Depth), turn #XRot about x and
+/// #YRot about y (an orbit camera).
 constexpr std::int32_t GL_M0 = 0;
+/// Camera arrangement: translate (0, −#Depth, 0), turn #XRot about x and #YRot about z.
 constexpr std::int32_t GL_MX = 1;
+/// Camera arrangement: translate (−#Depth, 0, 0), turn #XRot about −z and #YRot about y.
 constexpr std::int32_t GL_MY = 2;
+/// Camera arrangement: translate (0, 0, −#Depth), turn #XRot about y and #YRot about x.
 constexpr std::int32_t GL_MZ = 3;
 
-extern TGLVertex MY;
+/// The translation applied by the last SetGLMouseMove() call; the library does not read it.
+extern TARVIK_API TGLVertex MY;
 
-void SetGLMouseMove(std::int32_t XYZ, std::int32_t Speed);
+/// The mouse camera, called once per frame after the projection set-up and before the scene:
+/// sets #MSpeed to `Speed` and multiplies the current OpenGL matrix by the translation and the
+/// two rotations (in degrees) of the arrangement `XYZ`, from #Depth, #XRot and #YRot. Calling it
+/// twice in a frame applies the transform twice.
+/// \param XYZ #GL_M0, #GL_MX, #GL_MY or #GL_MZ; any other value only sets #MSpeed.
+/// \param Speed the mouse factor for the messages handled after this call.
+TARVIK_API void SetGLMouseMove(std::int32_t XYZ, std::int32_t Speed);
 
 // ---------------------------------------------------------------- projection and render state
-extern float OffX;
-extern float OffY;
+/// Horizontal offset for 2D overlays set by OpenGL_I2D(): q − 2.05, where q is the integer
+/// quotient #Height / #Width (−2.05 for any window wider than tall). The library does not read it.
+extern TARVIK_API float OffX;
+/// Vertical offset for 2D overlays set by OpenGL_I2D(): q − 1.45 (see #OffX).
+extern TARVIK_API float OffY;
 
-void GLResizeWindow(std::int32_t W, std::int32_t H);
-void OpenGL_Init(double FarDepth, double A, double R, double G, double B);
-void OpenGL_I2D(double A, double R, double G, double B);
-void TwoSideOn();
-void TwoSideOff();
-void SetGLRefractive();
+/// Stores a new size in #Width and #Height, nothing else: the viewport and projection follow at
+/// the next OpenGL_Init() or OpenGL_I2D(). GLWndProc() calls it on every WM_SIZE.
+/// \param W client width in pixels. \param H client height in pixels.
+TARVIK_API void GLResizeWindow(std::int32_t W, std::int32_t H);
+/// The 3D state: clear colour (A, R, G, B on the 0–1 scale), viewport over the whole window,
+/// perspective projection (45° vertical field of view, aspect #Width / #Height, near plane
+/// 0.1, far plane `FarDepth`), modelview matrix current and reset to the identity, depth test
+/// with GL_LEQUAL, colour (1, 1, 1, 0.5), additive blend function (GL_BLEND stays off), local
+/// viewer lighting, nicest hints, automatic normals and normalising. It clears no buffer. Camera
+/// transforms come after it. While the window is minimised (0 × 0) the last viewport and
+/// projection stay in force. Needs a current rendering context.
+/// \param FarDepth the far clipping plane, and also the clear depth (glClearDepth, which OpenGL
+///        clamps into 0..1, so any value of 1 or more clears to 1.0).
+/// \param A alpha. \param R red. \param G green. \param B blue.
+TARVIK_API void OpenGL_Init(double FarDepth, double A, double R, double G, double B);
+/// The 2D overlay state: sets #OffX and #OffY, the clear colour (A, R, G, B on the 0–1 scale),
+/// the viewport, an orthographic projection with x from −2 to 2 across the width, y keeping the
+/// window's aspect and depth −2 to 2; modelview current and reset; depth test with GL_LEQUAL
+/// and normalising on. Lighting and texturing stay as they were. Go back to 3D with
+/// OpenGL_Init(). While the window is minimised the last viewport and projection stay.
+/// \param A alpha. \param R red. \param G green. \param B blue.
+TARVIK_API void OpenGL_I2D(double A, double R, double G, double B);
+/// Turns two-sided lighting on (GL_LIGHT_MODEL_TWO_SIDE). GenVBO::Draw() uses it.
+TARVIK_API void TwoSideOn();
+/// Turns two-sided lighting off.
+TARVIK_API void TwoSideOff();
+/// Enables back-face culling (despite its name): GL_CULL_FACE on, back faces culled,
+/// counter-clockwise faces in front. From then on polygons that are clockwise on screen are
+/// not drawn; nothing in the library turns culling off again. Shading stays smooth.
+TARVIK_API void SetGLRefractive();
 
 // ---------------------------------------------------------------- lights
-extern GLfloat AmbientLight[4];
-extern GLfloat DiffuseLight[4];
-extern GLfloat SpecularLight[4];
-extern GLfloat LightPosition[4];
+/// Ambient colour (red, green, blue, alpha on the 0–1 scale) that SetGLLight() gives a light;
+/// (0.5, 0.5, 0.5, 1) at start. Change it before SetGLLight() to change a light's colours.
+extern TARVIK_API GLfloat AmbientLight[4];
+/// Diffuse colour that SetGLLight() gives a light; (1, 1, 1, 1) at start.
+extern TARVIK_API GLfloat DiffuseLight[4];
+/// Specular colour that SetGLLight() gives a light; (1, 1, 1, 1) at start.
+extern TARVIK_API GLfloat SpecularLight[4];
+/// The last position given to SetGLLight() or PutGLPointLight(), for any light, as homogeneous
+/// (x, y, z, w). OpenGL keeps each light's own copy.
+extern TARVIK_API GLfloat LightPosition[4];
 
-void SetGLLight(GLenum NLight, float L0, float L1, float L2, float L3);
-void PutGLPointLight(GLenum NLight, float Size, float LX, float LY, float LZ, float LVal);
+/// Sets one light up completely: enables GL_LIGHTING, gives the light #AmbientLight,
+/// #DiffuseLight and #SpecularLight, enables it and places it at (L0, L1, L2, L3), transformed
+/// by the current modelview matrix. w = L3 of 0 makes a directional light shining from
+/// (L0, L1, L2); any other w a positional light at (L0/w, L1/w, L2/w).
+/// \param NLight an OpenGL light name, GL_LIGHT0 and following.
+/// \param L0 x. \param L1 y. \param L2 z. \param L3 w.
+TARVIK_API void SetGLLight(GLenum NLight, float L0, float L1, float L2, float L3);
+/// Moves a light and can mark it: places light `NLight` at (LX, LY, LZ, LVal) in the current
+/// modelview frame (w = LVal as in SetGLLight(); the demo's (0, 20, 0, 0.1) is a positional
+/// light at (0, 200, 0)), and when `Size` is not 0 draws a point of `Size` pixels at
+/// (LX, LY, LZ) (ignoring LVal) through GLBegin() and GLVertex3f(), with the current colour,
+/// texture and lighting; the point size stays set. It does not enable lighting or the light.
+/// \param NLight an OpenGL light name.
+/// \param Size marker size in pixels; 0 for no marker.
+/// \param LX x. \param LY y. \param LZ z. \param LVal w.
+TARVIK_API void PutGLPointLight(GLenum NLight, float Size, float LX, float LY, float LZ, float LVal);
 
 // ---------------------------------------------------------------- textures and pixel access
 // Library settings for the next texture made (not OpenGL enumerants).
-extern std::int32_t GL_MIN_FILTER;
-extern std::int32_t GL_MAG_FILTER;
+/// Minification filter given to the next texture made by GenNewTexture(), for example
+/// GL_LINEAR_MIPMAP_LINEAR; GL_LINEAR at start. A library variable with a GL-like name, not an
+/// OpenGL enumerant. Set it with SetQualityTexture2().
+extern TARVIK_API std::int32_t GL_MIN_FILTER;
+/// Magnification filter given to the next texture made by GenNewTexture(); GL_LINEAR at start.
+extern TARVIK_API std::int32_t GL_MAG_FILTER;
 
-void GenNewTexture(std::int32_t TexWidth, std::int32_t TexHeight, std::int32_t Param,
+/// Creates a 2D texture from a pixel buffer: enables GL_TEXTURE_2D, generates a name into
+/// `Texture`, binds it, sets the filters #GL_MIN_FILTER and #GL_MAG_FILTER, the wrap mode
+/// `Param` on both axes, and uploads level 0 (no mipmaps; see AddMipmapsTexture()). The texture
+/// stays bound, and belongs to the caller, who deletes it (glDeleteTextures) or lets it end
+/// with the context. OpenGL reads rows with its current unpack alignment (4 by default), so a
+/// packed 24-bit buffer needs a width that is a multiple of 4 or GL_UNPACK_ALIGNMENT 1.
+/// Errors are OpenGL's (glGetError). Needs a current rendering context.
+/// \param TexWidth width in pixels. \param TexHeight height in pixels.
+/// \param Param the wrap mode, for example GL_REPEAT or GL_CLAMP.
+/// \param InternalFormat the internal format; a component count such as 3 or 4 (OpenGL 1.0
+///        style) or a GL format constant.
+/// \param Format the pixel format of `Bit`, for example GL_RGB.
+/// \param Bit the pixels, unsigned bytes, row 0 first; not kept.
+/// \param Texture receives the new texture name.
+TARVIK_API void GenNewTexture(std::int32_t TexWidth, std::int32_t TexHeight, std::int32_t Param,
                    std::int32_t InternalFormat, GLenum Format, const std::uint8_t* Bit,
                    GLuint& Texture);
-void AddMipmapsTexture(std::int32_t Format, std::int32_t TexWidth, std::int32_t TexHeight,
+/// Builds a full mipmap chain (level 0 included) for the bound texture with gluBuild2DMipmaps.
+/// `Format` is a bit count, not a GL format: 24 reads red-green-blue bytes (after SwapRGB()),
+/// 32 reads the platform's blue-green-red-alpha bytes as they are; any other value does
+/// nothing. Call it right after GenNewTexture() with the same buffer and size, and set
+/// #GL_MIN_FILTER to a mipmap filter before, or the mipmaps are not used.
+/// \param Format 24 or 32 bits per pixel.
+/// \param TexWidth width in pixels. \param TexHeight height in pixels.
+/// \param Pixels the pixels; not kept.
+TARVIK_API void AddMipmapsTexture(std::int32_t Format, std::int32_t TexWidth, std::int32_t TexHeight,
                        const std::uint8_t* Pixels);
-void SetQualityTexture2(std::int32_t MinFilter, std::int32_t MagFilter);
-void SwapRGB(void* Data, std::int32_t Size);
-TGLRGB2 GetRGBBits(std::int32_t X, std::int32_t Y, std::int32_t ImgWidth,
+/// Sets the filters for the next textures made: `MinFilter` into #GL_MIN_FILTER, `MagFilter`
+/// into #GL_MAG_FILTER. No OpenGL call and no check; existing textures keep their filters.
+/// \param MinFilter a GL_TEXTURE_MIN_FILTER value. \param MagFilter a GL_TEXTURE_MAG_FILTER value.
+TARVIK_API void SetQualityTexture2(std::int32_t MinFilter, std::int32_t MagFilter);
+/// Exchanges byte 0 and byte 2 of every 3-byte pixel, in place: turns the platform's
+/// blue-green-red into red-green-blue and back. Nothing happens for a null buffer or a count
+/// of 0 or less.
+/// \param Data packed 24-bit pixels. \param Size number of pixels, not bytes.
+TARVIK_API void SwapRGB(void* Data, std::int32_t Size);
+/// Reads one pixel of a packed 24-bit buffer (3 bytes a pixel, rows of `ImgWidth` pixels with
+/// no padding, row 0 first in memory): X is the column and Y the row, both wrapped around the
+/// image (X = ImgWidth reads column 0, X = −1 the last column). The bytes come back unchanged
+/// as floats 0.0 to 255.0 in R, G, B (in the buffer's own channel order). A null buffer or a
+/// size of 0 or less reads black (0, 0, 0). The buffer must hold ImgWidth × ImgHeight pixels.
+/// \param X column. \param Y row. \param ImgWidth width in pixels. \param ImgHeight height in pixels.
+/// \param Pixels the buffer; only read.
+/// \return the pixel's bytes as floats 0–255.
+TARVIK_API TGLRGB2 GetRGBBits(std::int32_t X, std::int32_t Y, std::int32_t ImgWidth,
                    std::int32_t ImgHeight, const void* Pixels);
-TGLRGB2 GetRGBBits(std::int32_t X, std::int32_t Y, std::int32_t ImgWidth,
+/// Reads a packed 24-bit image repeated as a shrunk tile: the image repeats every
+/// ImgWidth / Size pixels across and ImgHeight / Size down, each repetition showing every
+/// `Size`-th source pixel; `Scale` then enlarges it, so each repetition shows only the first
+/// 1/Scale of the image. Column = ((X mod (ImgWidth / Size)) × Size) / Scale, likewise the row,
+/// integer arithmetic. With Size = Scale = 1 it equals the plain GetRGBBits(). Negative
+/// coordinates wrap. Reads black (0, 0, 0) for a null buffer, `Size` or `Scale` below 1, or an
+/// image smaller than `Size` in either direction.
+/// \param X column. \param Y row. \param ImgWidth width in pixels. \param ImgHeight height in pixels.
+/// \param Size shrink factor, at least 1. \param Scale enlargement factor, at least 1.
+/// \param Pixels the buffer; only read.
+/// \return the pixel's bytes as floats 0–255.
+TARVIK_API TGLRGB2 GetRGBBits(std::int32_t X, std::int32_t Y, std::int32_t ImgWidth,
                    std::int32_t ImgHeight, std::int32_t Size, std::int32_t Scale,
                    const void* Pixels);
-void PutPixelTexture(std::uint8_t* Bit, std::int32_t PX, std::int32_t PY, std::int32_t Size,
+/// Writes one pixel of a square packed 24-bit image of `Size` × `Size` pixels: bytes R, G, B at
+/// offset 3 × (PX × Size + PY). Note the roles: **PX is the row and PY the column**, the
+/// reverse of GetRGBBits(). A position outside the square, or a null buffer, writes nothing.
+/// \param Bit the buffer, Size × Size × 3 bytes.
+/// \param PX row. \param PY column. \param Size side of the square in pixels.
+/// \param R byte 0. \param G byte 1. \param B byte 2.
+TARVIK_API void PutPixelTexture(std::uint8_t* Bit, std::int32_t PX, std::int32_t PY, std::int32_t Size,
                      std::uint8_t R, std::uint8_t G, std::uint8_t B);
 
-void GenTexTerrain(float H0, float H1, float H2, float H3, std::int32_t SizeTile,
+/// Makes a composite terrain texture with a full mipmap chain from a heightmap bitmap (the
+/// lookup) and four tile bitmaps. Each lookup pixel is classed by its **red** byte (green and
+/// blue are ignored) against the thresholds, on the byte scale 0–255, first match wins:
+/// H0 ≤ red ≤ H1 − 1 takes `Tex1`, up to H2 − 1 `Tex2`, up to H3 − 1 `Tex3`, up to 255 `Tex4`;
+/// red below H0 keeps the lookup's own colour. The pixel is painted from its tile, read tiled
+/// and shrunk by `SizeTile` (GetRGBBits() with Size = SizeTile, Scale = 1) at the same column
+/// and row.
+///
+/// The lookup must be **square**. The texture is stored **transposed**: texture row x, column z
+/// holds the composite's column x, row z. To draw it the right way round on a mesh whose
+/// coordinates follow the lookup (such as TVK_Optimize::VBOGenTerrain()'s), exchange s and t
+/// with a texture matrix around the draw: `glMatrixMode(GL_TEXTURE); glPushMatrix();
+/// glRotatef(-180, 0, 1, 0); glRotatef(90, 0, 0, 1);` then draw, then `glPopMatrix();
+/// glMatrixMode(GL_MODELVIEW);` (the two turns map (s, t) to (t, s)), as the terrain demo does.
+///
+/// Bitmaps must be uncompressed 24-bit files stored bottom-up; any width is accepted. The
+/// texture has the lookup's size, 3 components, GL_REPEAT, minification
+/// GL_LINEAR_MIPMAP_LINEAR and magnification GL_LINEAR; it stays bound, GL_TEXTURE_2D is
+/// enabled, and it belongs to the caller. On return #GL_MIN_FILTER and #GL_MAG_FILTER are both
+/// GL_LINEAR, whatever they were. A lookup that is missing, unreadable, not 24-bit or not
+/// square makes no texture and leaves `Texture` unchanged; a tile that is missing, unreadable
+/// or smaller than `SizeTile` leaves its class unpainted. Needs a current rendering context.
+/// \param H0 lowest red value of the class of `Tex1`. \param H1 first red value of `Tex2`.
+/// \param H2 first red value of `Tex3`. \param H3 first red value of `Tex4`.
+/// \param SizeTile tile shrink factor, at least 1: each repetition of a tile shows every
+///        SizeTile-th tile pixel and repeats every tile width / SizeTile pixels.
+/// \param Lookup file name of the square lookup bitmap.
+/// \param Tex1 tile for the lowest class. \param Tex2 tile for the second class.
+/// \param Tex3 tile for the third class. \param Tex4 tile for the highest class.
+/// \param Texture receives the new texture name on success.
+TARVIK_API void GenTexTerrain(float H0, float H1, float H2, float H3, std::int32_t SizeTile,
                    const char* Lookup, const char* Tex1, const char* Tex2, const char* Tex3,
                    const char* Tex4, GLuint& Texture);
 
 // ---------------------------------------------------------------- bitmaps, regions, image buttons
+/// Growth step, in rectangles, of the region data buffer that BitmapToRegion() fills.
 constexpr int ALLOC_UNIT = 100;
 
-HBITMAP LoadBMPFromFile(const char* BmpFile, HPALETTE& Pal);
-HRGN BitmapToRegion(const char* BmpName, COLORREF TransColor, std::uint8_t Tolerance);
+/// Loads a bitmap file as a device-independent bitmap section with a palette that fits it: a
+/// halftone palette for more than 8 bits a pixel, otherwise a 256-entry palette from its colour
+/// table. The caller owns both and releases them with DeleteObject. Files cut short are refused.
+/// \param BmpFile the file name.
+/// \param Pal receives the palette; written only on success.
+/// \return the bitmap, or null when the file cannot be loaded.
+TARVIK_API HBITMAP LoadBMPFromFile(const char* BmpFile, HPALETTE& Pal);
+/// Cuts a region from a bitmap file's shape: every pixel whose red, green and blue all lie
+/// between the transparent colour's and that plus `Tolerance` (capped at 255; the tolerance
+/// only reaches upwards) is left out, every other pixel belongs to the region. Coordinates run
+/// right and down from the picture's top-left pixel, so it suits SetWindowRgn. The caller owns
+/// the region (DeleteObject, or hand it to SetWindowRgn). An all-transparent picture gives an
+/// empty region.
+/// \param BmpName the bitmap file, any depth.
+/// \param TransColor the transparent colour as a COLORREF (RGB(255, 0, 255) is 0xFF00FF).
+/// \param Tolerance how far above the transparent colour a channel may be.
+/// \return the region, or null when the file cannot be loaded or the region cannot be made.
+TARVIK_API HRGN BitmapToRegion(const char* BmpName, COLORREF TransColor, std::uint8_t Tolerance);
 
-extern std::string BmpType;
-extern WNDCLASSEXA WindowClassEx;
+/// File-name prefix of the image buttons' pictures, read when a button is created (WM_CREATE):
+/// the button loads `BmpType + "N.BMP"` (normal, also its shape), `BmpType + "H.BMP"` (hover)
+/// and `BmpType + "P.BMP"` (pressed), relative to the working directory; with "OK" that is
+/// OKN.BMP, OKH.BMP and OKP.BMP. Empty at start; the library never changes it. Set it before
+/// each CreateWindow of a button that needs other pictures.
+extern TARVIK_API std::string BmpType;
+/// The image button's window-class record, filled when WindowRegister() registers (or finds)
+/// the class "IMAGEBUTTON". For reading; the library does not use it afterwards.
+extern TARVIK_API WNDCLASSEXA WindowClassEx;
 
-LRESULT CALLBACK HoverButtonHandler(HWND Wnd, UINT iMsg, WPARAM wParam, LPARAM lParam);
+/// The window procedure of the image button class "IMAGEBUTTON", registered by
+/// WindowRegister(). A program does not call it: it places a button by creating a child window
+/// of that class with a control ID (CreateWindowA("IMAGEBUTTON", "", WS_CHILD | WS_VISIBLE,
+/// x, y, 0, 0, parent, (HMENU)id, ...)). On creation the button loads its three pictures
+/// (see #BmpType), takes the normal picture's size and keeps its top-left corner, and takes the
+/// normal picture's shape, with magenta RGB(255, 0, 255) (green up to 1) transparent. It shows
+/// the hover picture while the pointer is over the shape, the pressed picture while a button is
+/// held on it, and on a left press and release over it posts WM_COMMAND to its parent with
+/// wParam = the control ID and lParam = 0. For the click to reach a GLWindow's
+/// #GetInputCommand, #ShowMenuBar must be true. A missing normal picture leaves the button
+/// rectangular, with no hover picture; a missing hover or pressed picture draws nothing in that
+/// state. The button releases its pictures when destroyed.
+/// \param Wnd the button. \param iMsg the message. \param wParam message parameter.
+/// \param lParam message parameter.
+/// \return 0 for the messages it handles, otherwise DefWindowProcA's result.
+TARVIK_API LRESULT CALLBACK HoverButtonHandler(HWND Wnd, UINT iMsg, WPARAM wParam, LPARAM lParam);
 
 } // namespace Tarvik

@@ -1,4 +1,16 @@
-// TVK_Optimize: static meshes in vertex buffer objects and the heightmap terrain mesh.
+/// \file
+/// \brief The TVK_Optimize module: static meshes in vertex buffer objects and the heightmap
+/// terrain mesh.
+///
+/// Calling order, with the window's rendering context current (after CreateOGLWindow()):
+/// 1. fill a TVK_Optimize::GenVBO: either TVK_Optimize::VBOGenTerrain() from a heightmap, or by
+///    hand (set `VertCount`, size `Vert`, `Norm` and `TexCoord` to it, write every element with
+///    TVK_Optimize::VBOVertex3f(), TVK_Optimize::VBONormal3f() and TVK_Optimize::VBOTexCoord2f());
+/// 2. GenVBO::SetVBO() once: uploads the arrays into three buffer objects and frees them;
+/// 3. each frame, bind the texture and set the transforms, then GenVBO::Draw(GL_TRIANGLES).
+///
+/// The meshes use the "GL_ARB_vertex_buffer_object" extension, loaded by name from the driver;
+/// without it nothing is uploaded or drawn (no fallback to client arrays).
 #pragma once
 
 #include "tarvik/tarvik.h"
@@ -6,32 +18,94 @@
 #include <cstdint>
 #include <vector>
 
+/// \brief The library's mesh module: TVK_Optimize::GenVBO (one static mesh in vertex buffer
+/// objects), its element writers, and the heightmap terrain mesh builder.
 namespace TVK_Optimize {
 
 using Tarvik::TGLTexCoord;
 using Tarvik::TGLVector;
 
 // One static mesh: client arrays filled by a builder, uploaded once, drawn every frame.
-struct GenVBO {
+/// One static mesh: a vertex count, three client arrays (positions, normals, texture
+/// coordinates) filled by a builder, uploaded once by SetVBO() into three buffer objects and
+/// drawn from them by Draw(). A default GenVBO (count 0, empty arrays, names 0) is valid. The
+/// object owns its arrays; the buffer objects belong to the program, and the library never
+/// deletes them: they end with the rendering context (DeleteOGLWindow()).
+struct TARVIK_API GenVBO {
+    /// Number of vertices: the count SetVBO() uploads and Draw() draws. Before SetVBO() each
+    /// array must hold at least this many elements.
     std::int32_t VertCount = 0;
+    /// Vertex positions, element i for vertex i; empty after SetVBO().
     std::vector<TGLVector> Vert;
+    /// Vertex normals, element i for vertex i; empty after SetVBO().
     std::vector<TGLVector> Norm;
+    /// Texture coordinates, element i for vertex i; empty after SetVBO().
     std::vector<TGLTexCoord> TexCoord;
+    /// Name of the buffer object holding the positions; 0 until SetVBO().
     GLuint VBOVertices = 0;
+    /// Name of the buffer object holding the normals; 0 until SetVBO().
     GLuint VBONormal = 0;
+    /// Name of the buffer object holding the texture coordinates; 0 until SetVBO().
     GLuint VBOTexCoords = 0;
 
+    /// Uploads the first #VertCount elements of the three arrays into three new buffer objects
+    /// (static draw, tightly packed: 12 bytes a position or normal, 8 a texture coordinate),
+    /// then frees the arrays; #VertCount keeps its value. Leaves the texture-coordinate buffer
+    /// bound to GL_ARRAY_BUFFER_ARB. Needs a current rendering context. It does nothing, arrays
+    /// kept, when the vertex buffer extension is missing, when an array holds fewer than
+    /// #VertCount elements, or when the mesh was already uploaded (any buffer name non-zero).
     void SetVBO();
+    /// Draws #VertCount vertices from the buffer objects with glDrawArrays, lit on both faces
+    /// (TwoSideOn() before, TwoSideOff() after, also when nothing is drawn). It binds no texture
+    /// and changes no matrix: bind the texture and set the transforms first. It draws nothing
+    /// before SetVBO() has uploaded, or without OpenGL 1.3 or the vertex buffer extension.
+    /// Afterwards the client arrays are disabled and the texture-coordinate buffer is bound to
+    /// GL_ARRAY_BUFFER_ARB.
+    /// \param Mode an OpenGL primitive mode, normally GL_TRIANGLES.
     void Draw(GLenum Mode);
+    /// Releases the three client arrays (SetVBO() does this after uploading). #VertCount and
+    /// the buffer names are kept.
     void FreeMem();
+    /// \return #VertCount / 3, the number of triangles drawn with GL_TRIANGLES.
     std::int32_t GetNumTriangles() const;
 };
 
-void VBOVertex3f(GenVBO& VBO, std::int32_t Num, float X, float Y, float Z);
-void VBONormal3f(GenVBO& VBO, std::int32_t Num, float X, float Y, float Z);
-void VBOTexCoord2f(GenVBO& VBO, std::int32_t Num, float S, float T);
+/// Sets position `Num` of the mesh to (X, Y, Z). The array is never grown: size it first; a
+/// `Num` outside 0 to `Vert.size()` − 1 writes nothing. No OpenGL call.
+/// \param VBO the mesh. \param Num element index. \param X x. \param Y y. \param Z z.
+TARVIK_API void VBOVertex3f(GenVBO& VBO, std::int32_t Num, float X, float Y, float Z);
+/// Sets normal `Num` of the mesh to (X, Y, Z); an index outside `Norm` writes nothing.
+/// \param VBO the mesh. \param Num element index. \param X x. \param Y y. \param Z z.
+TARVIK_API void VBONormal3f(GenVBO& VBO, std::int32_t Num, float X, float Y, float Z);
+/// Sets texture coordinate `Num` of the mesh to U = S, V = T; an index outside `TexCoord`
+/// writes nothing.
+/// \param VBO the mesh. \param Num element index. \param S s coordinate. \param T t coordinate.
+TARVIK_API void VBOTexCoord2f(GenVBO& VBO, std::int32_t Num, float S, float T);
 
-void VBOGenTerrain(GenVBO& VBO, float Scale, float Height, float Quality, float TSize,
+/// Fills a mesh from a heightmap bitmap (uncompressed 24-bit, bottom-up, W × H pixels): a grid
+/// of square cells, one every `Quality` pixels, each cell two counter-clockwise triangles seen
+/// from above (six vertices, nothing shared), cells column strip by column strip. It sets
+/// `VertCount` and the three arrays and makes no OpenGL call: call GenVBO::SetVBO() next.
+///
+/// Units, for a corner at pixel column x and row z whose red byte is r (green and blue are
+/// ignored): position ((x − W/2) × Scale, r / 10 × Scale × Height, −(z − H/2) × Scale), so the
+/// terrain is centred on the origin, spans W × Scale along x and H × Scale along z, with the
+/// bitmap's bottom row at +z, and heights from 0 to 25.5 × Scale × Height; texture coordinate
+/// (x / W × TSize, z / H × TSize); normal the unit vector (x − W/2, Height × r, −(z − H/2)),
+/// a direction from the centre rather than a surface normal ((0, 1, 0) where that has no
+/// length). Corners on the far column and row take the heights of column 0 and row 0.
+///
+/// A `Quality` that divides W and H gives 6 × W × H / Quality² vertices; otherwise the last
+/// cells reach past the edge (wrapping) and the arrays are sized for them. A refused call
+/// leaves the mesh unchanged: `Quality` below 1, above 2^24 or not a number, or a file that is
+/// missing, unreadable, not 24-bit or stored top-down.
+/// \param VBO the mesh to fill; earlier arrays and count are replaced, buffer names untouched.
+/// \param Scale world units per heightmap pixel, across and deep; also a factor of the height.
+/// \param Height extra height factor.
+/// \param Quality the grid step: side of a cell in pixels (its whole part is the step).
+/// \param TSize texture repetitions across the whole terrain.
+/// \param BmpName file name of the heightmap.
+TARVIK_API void VBOGenTerrain(GenVBO& VBO, float Scale, float Height, float Quality, float TSize,
                    const char* BmpName);
 
 } // namespace TVK_Optimize

@@ -1,4 +1,7 @@
-// The library's version, the one place the number is written: CMake reads it from here.
+/// \file
+/// \brief The library's version as macros, the one place the number is written (CMake reads
+/// it from here, and the runtime text Tarvik::TVKVersion carries the same major and minor
+/// figure). Included by tarvik.h; usable in `#if`.
 #pragma once
 
 /// Major version: changes when a program written for an earlier one may need changes.
