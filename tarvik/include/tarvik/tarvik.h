@@ -44,7 +44,38 @@
 ///   buffer objects and the heightmap terrain mesh TVK_Optimize::VBOGenTerrain().
 ///
 /// The calling order is described in tarvik.h. One window per process; everything runs on the
-/// thread that created it.
+/// thread that created it. A minimal program, a lit turning triangle with the frame rate in the
+/// title, ended by Escape or by closing the window:
+///
+/// \code{.cpp}
+/// #include "tarvik/tarvik.h"
+///
+/// static void DrawFrame()
+/// {
+///     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+///     Tarvik::OpenGL_Init(100, 1, 0.1, 0.1, 0.2); // far plane 100; follows the window size
+///     glTranslatef(0, 0, -4);
+///     glRotatef(Tarvik::ElapsedTime / 10.0f, 0, 1, 0);
+///     glBegin(GL_TRIANGLES);
+///     glNormal3f(0, 0, 1);
+///     glVertex3f(-1, -1, 0);
+///     glVertex3f(1, -1, 0);
+///     glVertex3f(0, 1, 0);
+///     glEnd();
+/// }
+///
+/// int main()
+/// {
+///     Tarvik::OGLWindowSetting(Tarvik::ARROW, "", Tarvik::GENERIC, "");
+///     Tarvik::CreateOGLWindow("Triangle", 640, 480, 32, false); // on failure: a box, exit 1
+///     Tarvik::SetGLTimer(Tarvik::FPS_TIMER, 1000);
+///     Tarvik::SetNewIntervalFPS(1000); // the title shows frames per second
+///     Tarvik::SetGLLight(GL_LIGHT0, 0, 0, 1, 0);
+///     while (Tarvik::Active) Tarvik::SetGLMsgWithFPS(Tarvik::DCWindow, DrawFrame);
+///     Tarvik::DeleteOGLWindow();
+///     return 0;
+/// }
+/// \endcode
 #pragma once
 
 #include "tarvik/platform.h"
@@ -772,7 +803,8 @@ TARVIK_API HBITMAP LoadBMPFromFile(const char* BmpFile, HPALETTE& Pal);
 TARVIK_API HRGN BitmapToRegion(const char* BmpName, COLORREF TransColor, std::uint8_t Tolerance);
 
 /// File-name prefix of the image buttons' pictures, read when a button is created (WM_CREATE):
-/// the button loads `BmpType + "N.BMP"` (normal, also its shape), `BmpType + "H.BMP"` (hover)
+/// the button loads `BmpType + "N.BMP"` (normal, which also gives the shape: magenta
+/// RGB(255, 0, 255) pixels are cut away), `BmpType + "H.BMP"` (hover)
 /// and `BmpType + "P.BMP"` (pressed), relative to the working directory; with "OK" that is
 /// OKN.BMP, OKH.BMP and OKP.BMP. Empty at start; the library never changes it. Set it before
 /// each CreateWindow of a button that needs other pictures.
