@@ -3,8 +3,9 @@
 /// state, lights, textures and image buttons, as free functions over module-level state.
 ///
 /// The library drives exactly one top-level OpenGL window per process. A program configures it
-/// by assigning the public module variables (options such as Tarvik::ShowStatusBar or Tarvik::MouseFree, hooks
-/// such as Tarvik::CreateMenuBar) and then calls the functions in this order:
+/// by assigning the public module variables (options such as Tarvik::ShowStatusBar or
+/// Tarvik::MouseFree, hooks such as Tarvik::CreateMenuBar) and then calls the functions in this
+/// order:
 ///
 /// 1. optionally set option and hook variables;
 /// 2. OGLWindowSetting() to choose the class cursor and icon;
@@ -26,9 +27,10 @@
 /// **Win32 names.** The library's names follow its own history, and a few of them are also
 /// Win32 names: `SIZE` is a cursor constant here and a structure in `<windows.h>`. After
 /// `using namespace Tarvik;` an unqualified `SIZE` is ambiguous and does not compile; the same
-/// can happen with generic names such as Tarvik::Width, Tarvik::Height, Tarvik::Depth or Tarvik::Start against a program's
-/// own. Qualify the names (`Tarvik::SIZE`, `Tarvik::Width`), as the examples do, or keep the
-/// using-directive inside a function that needs none of the clashing names.
+/// can happen with generic names such as Tarvik::Width, Tarvik::Height, Tarvik::Depth or
+/// Tarvik::Start against a program's own. Qualify the names (`Tarvik::SIZE`, `Tarvik::Width`),
+/// as the examples do, or keep the using-directive inside a function that needs none of the
+/// clashing names.
 ///
 /// \mainpage Tarvik reference
 ///
@@ -210,10 +212,12 @@ struct TGLVertex3f {
     /// Per index: the untransformed position last passed to GLVertex3f().
     TGLVector GLVert3fOffset[GL_VERT3F_CAPACITY + 1];
     /// Index of the current vertex, 1-based; 0 at start. It moves one step per captured vertex
-    /// while below TGLVertex3f::GLVert3fMax and then stays there, so every later vertex overwrites that last
-    /// entry. GLBegin() does not reset it: set it back to 0 to capture a second pass from entry 1.
+    /// while below TGLVertex3f::GLVert3fMax and then stays there, so every later vertex
+    /// overwrites that last entry. GLBegin() does not reset it: set it back to 0 to capture a
+    /// second pass from entry 1.
     std::int32_t GLVert3fCount;
-    /// Ceiling for TGLVertex3f::GLVert3fCount, copied from TGLVertex3f::GLVert3fSetNum by every GLBegin().
+    /// Ceiling for TGLVertex3f::GLVert3fCount, copied from TGLVertex3f::GLVert3fSetNum by
+    /// every GLBegin().
     std::int32_t GLVert3fMax;
     /// Number of vertices the program declares for capture (1 to 10000); 0 at start.
     std::int32_t GLVert3fSetNum;
@@ -231,9 +235,10 @@ extern TARVIK_API bool GLVert3fRemove;
 extern TARVIK_API bool GLVert3fEnableEdit;
 
 /// The library's glBegin(): calls glBegin(Mode) unless #GLVert3fRemove is true, and in every
-/// case copies TGLVertex3f::GLVert3fSetNum into TGLVertex3f::GLVert3fMax. Use it with GLVertex3f() and GLEnd() exactly
-/// as the OpenGL calls; other calls between them (glNormal3f, glColor, glTexCoord) go straight
-/// to OpenGL. Needs a current rendering context unless output is suppressed.
+/// case copies TGLVertex3f::GLVert3fSetNum into TGLVertex3f::GLVert3fMax. Use it with
+/// GLVertex3f() and GLEnd() exactly as the OpenGL calls; other calls between them (glNormal3f,
+/// glColor, glTexCoord) go straight to OpenGL. Needs a current rendering context unless output
+/// is suppressed.
 /// \param Mode an OpenGL primitive mode, for example GL_POINTS.
 TARVIK_API void GLBegin(GLenum Mode);
 /// The library's glVertex3f(). With both switches off it is glVertex3f(X, Y, Z). With
@@ -602,7 +607,8 @@ TARVIK_API void SetGLMouseMove(std::int32_t XYZ, std::int32_t Speed);
 
 // ---------------------------------------------------------------- projection and render state
 /// Horizontal offset for 2D overlays set by OpenGL_I2D(): q − 2.05, where q is the integer
-/// quotient #Height / #Width (−2.05 for any window wider than tall). The library does not read it.
+/// quotient #Height / #Width (−2.05 for any window wider than tall). The library does not read
+/// it.
 extern TARVIK_API float OffX;
 /// Vertical offset for 2D overlays set by OpenGL_I2D(): q − 1.45 (see #OffX).
 extern TARVIK_API float OffY;
@@ -717,7 +723,8 @@ TARVIK_API void SwapRGB(void* Data, std::int32_t Size);
 /// image (X = ImgWidth reads column 0, X = −1 the last column). The bytes come back unchanged
 /// as floats 0.0 to 255.0 in R, G, B (in the buffer's own channel order). A null buffer or a
 /// size of 0 or less reads black (0, 0, 0). The buffer must hold ImgWidth × ImgHeight pixels.
-/// \param X column. \param Y row. \param ImgWidth width in pixels. \param ImgHeight height in pixels.
+/// \param X column. \param Y row.
+/// \param ImgWidth width in pixels. \param ImgHeight height in pixels.
 /// \param Pixels the buffer; only read.
 /// \return the pixel's bytes as floats 0–255.
 TARVIK_API TGLRGB2 GetRGBBits(std::int32_t X, std::int32_t Y, std::int32_t ImgWidth,
@@ -729,7 +736,8 @@ TARVIK_API TGLRGB2 GetRGBBits(std::int32_t X, std::int32_t Y, std::int32_t ImgWi
 /// integer arithmetic. With Size = Scale = 1 it equals the plain GetRGBBits(). Negative
 /// coordinates wrap. Reads black (0, 0, 0) for a null buffer, `Size` or `Scale` below 1, or an
 /// image smaller than `Size` in either direction.
-/// \param X column. \param Y row. \param ImgWidth width in pixels. \param ImgHeight height in pixels.
+/// \param X column. \param Y row.
+/// \param ImgWidth width in pixels. \param ImgHeight height in pixels.
 /// \param Size shrink factor, at least 1. \param Scale enlargement factor, at least 1.
 /// \param Pixels the buffer; only read.
 /// \return the pixel's bytes as floats 0–255.
@@ -748,8 +756,8 @@ TARVIK_API void PutPixelTexture(std::uint8_t* Bit, std::int32_t PX, std::int32_t
 /// Makes a composite terrain texture with a full mipmap chain from a heightmap bitmap (the
 /// lookup) and four tile bitmaps. Each lookup pixel is classed by its **red** byte (green and
 /// blue are ignored) against the thresholds, on the byte scale 0–255, first match wins:
-/// H0 ≤ red ≤ H1 − 1 takes `Tex1`, up to H2 − 1 `Tex2`, up to H3 − 1 `Tex3`, up to 255 `Tex4`;
-/// red below H0 keeps the lookup's own colour. The pixel is painted from its tile, read tiled
+/// H0 ≤ red ≤ H1 − 1 takes `Tex1`, up to H2 − 1 `Tex2`, up to H3 − 1 `Tex3`, up to 255
+/// `Tex4`; red below H0 keeps the lookup's own colour. The pixel is painted from its tile, read tiled
 /// and shrunk by `SizeTile` (GetRGBBits() with Size = SizeTile, Scale = 1) at the same column
 /// and row.
 ///

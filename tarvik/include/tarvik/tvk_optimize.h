@@ -88,12 +88,15 @@ TARVIK_API void VBOTexCoord2f(GenVBO& VBO, std::int32_t Num, float S, float T);
 /// `VertCount` and the three arrays and makes no OpenGL call: call GenVBO::SetVBO() next.
 ///
 /// Units, for a corner at pixel column x and row z whose red byte is r (green and blue are
-/// ignored): position ((x − W/2) × Scale, r / 10 × Scale × Height, −(z − H/2) × Scale), so the
-/// terrain is centred on the origin, spans W × Scale along x and H × Scale along z, with the
-/// bitmap's bottom row at +z, and heights from 0 to 25.5 × Scale × Height; texture coordinate
-/// (x / W × TSize, z / H × TSize); normal the unit vector (x − W/2, Height × r, −(z − H/2)),
-/// a direction from the centre rather than a surface normal ((0, 1, 0) where that has no
-/// length). Corners on the far column and row take the heights of column 0 and row 0.
+/// ignored):
+/// - position ((x − W/2) × Scale, r / 10 × Scale × Height, −(z − H/2) × Scale): the terrain
+///   is centred on the origin, spans W × Scale along x and H × Scale along z, with the
+///   bitmap's bottom row at +z, and heights run from 0 to 25.5 × Scale × Height;
+/// - texture coordinate (x / W × TSize, z / H × TSize);
+/// - normal: the unit vector (x − W/2, Height × r, −(z − H/2)), a direction from the centre
+///   rather than a surface normal ((0, 1, 0) where that has no length).
+///
+/// Corners on the far column and row take the heights of column 0 and row 0.
 ///
 /// A `Quality` that divides W and H gives 6 × W × H / Quality² vertices; otherwise the last
 /// cells reach past the edge (wrapping) and the arrays are sized for them. A refused call
