@@ -1,5 +1,5 @@
 // The frame loop, its timing variables and the once-a-tick frame-rate figure in the title.
-#include "support/test_window.h"
+#include "support/window_fixture.h"
 
 #include "frame_rate.h"
 
@@ -10,7 +10,6 @@
 #include <string>
 
 using namespace Tarvik;
-using TestSupport::EnsureTestWindow;
 
 namespace {
 
@@ -110,9 +109,8 @@ std::string WindowTitle()
     return title;
 }
 
-class FrameLoopTest : public testing::Test {
+class FrameLoopTest : public TestSupport::WindowFixture {
 protected:
-    static void SetUpTestSuite() { EnsureTestWindow(); }
     void SetUp() override
     {
         frames = 0;

@@ -3,7 +3,7 @@
 #include "gl_extensions.h"
 #include "terrain_mesh.h"
 #include "support/bmp_writer.h"
-#include "support/test_window.h"
+#include "support/window_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -217,9 +217,8 @@ TEST(BuildTerrainMesh, CentreCornerWithoutDirectionPointsStraightUp)
 
 // ---------------------------------------------------------------- from files
 
-class TerrainMeshFileTest : public testing::Test {
+class TerrainMeshFileTest : public TestSupport::WindowFixture {
 protected:
-    static void SetUpTestSuite() { TestSupport::EnsureTestWindow(); }
 };
 
 TEST_F(TerrainMeshFileTest, ExampleHeightmapFileGivesTheExampleMesh)

@@ -2,7 +2,7 @@
 // availability tests of the vertex buffer extension and the 1.2/1.3 entry points.
 #include "gl_extensions.h"
 #include "tarvik/tvk_optimize.h"
-#include "support/test_window.h"
+#include "support/window_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -106,10 +106,8 @@ TEST(GenVBOObject, StartsEmptyCountsTrianglesAndFreesItsArrays)
 
 // ---------------------------------------------------------------- real GL
 
-class VBOTest : public testing::Test {
+class VBOTest : public TestSupport::WindowFixture {
 protected:
-    static void SetUpTestSuite() { TestSupport::EnsureTestWindow(); }
-
     static GLint BufferSize(GLuint buffer)
     {
         const VertexBufferFunctions& gl = VertexBuffers();

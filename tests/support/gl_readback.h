@@ -1,0 +1,27 @@
+// Reading back what OpenGL holds: texture levels and parameters, and the frame buffer.
+#pragma once
+
+#include "tarvik/tarvik.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace TestSupport {
+
+// The texels of one level of the bound 2D texture as tightly packed rows, row 0 first: 3 bytes a
+// texel for GL_RGB, 4 for GL_RGBA. Empty when the level does not exist.
+std::vector<std::uint8_t> ReadTextureLevel(int level, GLenum format = GL_RGB);
+
+// A parameter of one level of the bound 2D texture (GL_TEXTURE_WIDTH, GL_TEXTURE_RED_SIZE, ...).
+GLint TextureLevelParam(int level, GLenum name);
+
+// A parameter of the bound 2D texture (GL_TEXTURE_MIN_FILTER, GL_TEXTURE_WRAP_S, ...).
+GLint TextureParam(GLenum name);
+
+// The name of the texture bound to GL_TEXTURE_2D (0 when none).
+GLint BoundTexture2D();
+
+// Reads the back buffer as RGBA rows, bottom row first.
+std::vector<std::uint8_t> ReadBackBuffer(int x, int y, int width, int height);
+
+} // namespace TestSupport
