@@ -10,6 +10,8 @@
 
 using namespace Tarvik;
 using namespace TVK_Optimize;
+using TestSupport::BufferContents;
+using TestSupport::BufferSize;
 
 namespace {
 
@@ -108,26 +110,6 @@ TEST(GenVBOObject, StartsEmptyCountsTrianglesAndFreesItsArrays)
 
 class VBOTest : public TestSupport::WindowFixture {
 protected:
-    static GLint BufferSize(GLuint buffer)
-    {
-        const VertexBufferFunctions& gl = VertexBuffers();
-        GLint previous = 0, size = -1;
-        glGetIntegerv(GL_ARRAY_BUFFER_BINDING_ARB, &previous);
-        gl.BindBuffer(GL_ARRAY_BUFFER_ARB, buffer);
-        gl.GetBufferParameteriv(GL_ARRAY_BUFFER_ARB, GL_BUFFER_SIZE_ARB, &size);
-        gl.BindBuffer(GL_ARRAY_BUFFER_ARB, GLuint(previous));
-        return size;
-    }
-    template <typename Element>
-    static std::vector<Element> BufferContents(GLuint buffer, std::size_t count)
-    {
-        const VertexBufferFunctions& gl = VertexBuffers();
-        std::vector<Element> data(count);
-        gl.BindBuffer(GL_ARRAY_BUFFER_ARB, buffer);
-        gl.GetBufferSubData(GL_ARRAY_BUFFER_ARB, 0, GLsizeiptrARB(count * sizeof(Element)),
-                            data.data());
-        return data;
-    }
     static GLint ArrayBufferBinding()
     {
         GLint name = 0;

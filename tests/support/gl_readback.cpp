@@ -1,5 +1,7 @@
 #include "support/gl_readback.h"
 
+#include "gl_extensions.h"
+
 namespace TestSupport {
 
 namespace {
@@ -18,6 +20,22 @@ public:
 
 private:
     GLenum name_;
+    GLint saved_ = 0;
+};
+
+// Binds a buffer object to GL_ARRAY_BUFFER for one read and puts the old binding back.
+class ArrayBufferScope {
+public:
+    explicit ArrayBufferScope(GLuint buffer)
+    {
+        glGetIntegerv(GL_ARRAY_BUFFER_BINDING_ARB, &saved_);
+        Tarvik::VertexBuffers().BindBuffer(GL_ARRAY_BUFFER_ARB, buffer);
+    }
+    ~ArrayBufferScope() { Tarvik::VertexBuffers().BindBuffer(GL_ARRAY_BUFFER_ARB, GLuint(saved_)); }
+    ArrayBufferScope(const ArrayBufferScope&) = delete;
+    ArrayBufferScope& operator=(const ArrayBufferScope&) = delete;
+
+private:
     GLint saved_ = 0;
 };
 
@@ -54,6 +72,23 @@ GLint BoundTexture2D()
     GLint name = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &name);
     return name;
+}
+
+GLint BufferSize(GLuint buffer)
+{
+    const ArrayBufferScope bound(buffer);
+    GLint size = -1;
+    Tarvik::VertexBuffers().GetBufferParameteriv(GL_ARRAY_BUFFER_ARB, GL_BUFFER_SIZE_ARB, &size);
+    return size;
+}
+
+std::vector<std::uint8_t> ReadBufferBytes(GLuint buffer, std::size_t bytes)
+{
+    std::vector<std::uint8_t> data(bytes);
+    const ArrayBufferScope bound(buffer);
+    Tarvik::VertexBuffers().GetBufferSubData(GL_ARRAY_BUFFER_ARB, 0, GLsizeiptrARB(bytes),
+                                             data.data());
+    return data;
 }
 
 std::vector<std::uint8_t> ReadBackBuffer(int x, int y, int width, int height)
