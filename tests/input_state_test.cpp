@@ -22,6 +22,19 @@ class InputStateTest : public testing::Test {
 protected:
     void SetUp() override
     {
+        savedWidth_ = Width;
+        savedHeight_ = Height;
+        ResetInputState();
+    }
+    void TearDown() override
+    {
+        Width = savedWidth_;
+        Height = savedHeight_;
+        MouseFree = false;
+    }
+
+    static void ResetInputState()
+    {
         std::fill(std::begin(SetKey), std::end(SetKey), false);
         SetMX = SetMY = SetOMX = SetOMY = 0;
         LeftMouseDown = RightMouseDown = LeftMouseDown2 = RightMouseDown2 = false;
@@ -30,14 +43,6 @@ protected:
         XRot = YRot = Depth = XRot2 = YRot2 = Depth2 = 0;
         MSpeed = 1;
         MPos = {0, 0};
-        savedWidth_ = Width;
-        savedHeight_ = Height;
-    }
-    void TearDown() override
-    {
-        Width = savedWidth_;
-        Height = savedHeight_;
-        MouseFree = false;
     }
 
 private:
@@ -157,7 +162,7 @@ TEST_F(InputStateTest, OneMoveTurnsAndMovesByTheButtonsHeld)
     };
     for (const DragCase& c : cases) {
         SCOPED_TRACE(c.what);
-        SetUp();
+        ResetInputState();
         MSpeed = c.speed;
         MouseFree = c.mouseFree;
         if (c.left) InputLeftButtonDown(c.fromX, c.fromY);
@@ -233,7 +238,7 @@ TEST_F(InputStateTest, MouseLookTurnsByTheCursorOffsetAndHoldsThePitch)
     };
     for (const LookCase& c : cases) {
         SCOPED_TRACE(c.what);
-        SetUp();
+        ResetInputState();
         Width = 800;
         Height = 600;
         MSpeed = c.speed;
