@@ -72,7 +72,8 @@ bool ChooseCoding(const char* name, const InfoFields& f, BmpCoding& coding)
     case ALPHA_BIT_FIELDS:
         coding = BmpCoding::BitFields;
         if (f.Bits == 16 || f.Bits == 32) return true;
-        return ReportFailure("%s: colour masks need 16 or 32 bits a pixel, not %u", name, f.Bits);
+        return ReportFailure("%s: compression %u (colour masks) needs 16 or 32 bits a pixel, "
+                             "not %u", name, f.Compression, f.Bits);
     default: return ReportFailure("%s: compression %u is not supported", name, f.Compression);
     }
     const std::uint32_t needed = coding == BmpCoding::Rle8 ? 8 : 4;

@@ -14,7 +14,7 @@ namespace Tarvik {
 // Largest width or height, and largest pixel count, of a picture the reader accepts: a declared
 // size cannot make the library allocate or scan more than this.
 constexpr std::int64_t BMP_SIDE_LIMIT = 16384;
-constexpr std::int64_t BMP_PIXEL_LIMIT = std::int64_t(1) << 28;
+constexpr std::int64_t BMP_PIXEL_LIMIT = std::int64_t(1) << 26;
 
 // Bytes of a file's start that hold everything ReadBmpLayout needs: the file header, the
 // largest info header, colour masks and a full colour table.

@@ -234,6 +234,6 @@ LRESULT CALLBACK HoverButtonHandler(HWND Wnd, UINT iMsg, WPARAM wParam, LPARAM l
 constexpr std::int32_t BMP_MAX_SIDE = 16384;
 /// Largest pixel count (width times height) of a bitmap file the library reads; larger files
 /// are refused like those over BMP_MAX_SIDE.
-constexpr std::int64_t BMP_MAX_PIXELS = std::int64_t(1) << 28;
+constexpr std::int64_t BMP_MAX_PIXELS = std::int64_t(1) << 26;
 
 } // namespace Tarvik
