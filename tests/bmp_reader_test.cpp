@@ -116,7 +116,8 @@ TEST(BmpReaderTest, RunLengthDataDecodesEveryCommandAndNeverWritesOutsideThePict
         std::vector<std::string> rows; // top row first
     } cases[] = {
         {"RLE8 runs and end of line", 8, 5, 2, {2, 1, 3, 2, 0, 0, 5, 3, 0, 1}, {"33333", "11222"}},
-        {"RLE8 move right and up", 8, 4, 3, {1, 4, 0, 2, 2, 1, 1, 5, 0, 1}, {"0000", "0005", "4000"}},
+        {"RLE8 move right and up", 8, 4, 3, {1, 4, 0, 2, 2, 1, 1, 5, 0, 1},
+         {"0000", "0005", "4000"}},
         {"RLE8 literal of odd length, padded", 8, 4, 2, {0, 3, 1, 2, 3, 0, 1, 9, 0, 0, 2, 7},
          {"7700", "1239"}},
         {"RLE4 runs alternate their two colours", 4, 5, 1, {5, 0x12, 0, 1}, {"12121"}},

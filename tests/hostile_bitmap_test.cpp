@@ -260,7 +260,7 @@ void CheckImageButton(const HostileBitmap& c)
         HRGN twin = BitmapToRegion(TWIN_FILE, MAGENTA, 1);
         EXPECT_TRUE(EqualRgn(region, twin));
         DeleteObject(twin);
-        EXPECT_EQ(shown.bmWidth, 16);
+        EXPECT_EQ(shown.bmWidth, LONG(c.twin[18] | c.twin[19] << 8)); // the twin's width
     }
     DestroyWindow(button);
 }

@@ -12,12 +12,15 @@ constexpr std::size_t OFFSET_FIELD = 10, INFO_SIZE_FIELD = 14, WIDTH_FIELD = 18,
                       HEIGHT_FIELD = 22, PLANES_FIELD = 26, BITS_FIELD = 28,
                       COMPRESSION_FIELD = 30, COLOURS_USED_FIELD = 46;
 
-// 16 x 16, 24 bits: 54 + 16 x 48 = 822 bytes; every pixel different, none magenta.
-BmpImage Picture24()
+// 16 x 16, 24 bits: 54 + 16 x 48 = 822 bytes; every pixel different, none magenta. A side of
+// 15 gives rows padded by 3 bytes.
+BmpImage Picture24(int side = 16)
 {
-    BmpImage image = SolidBmp(16, 16, 0);
-    for (int y = 0; y < 16; ++y) {
-        for (int x = 0; x < 16; ++x) image.At(x, y) = std::uint32_t(x * 16) << 16 | (y * 16) << 8 | 0x40;
+    BmpImage image = SolidBmp(side, side, 0);
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x) {
+            image.At(x, y) = std::uint32_t(x * 16) << 16 | std::uint32_t(y * 16) << 8 | 0x40;
+        }
     }
     return image;
 }
@@ -114,8 +117,7 @@ std::vector<HostileBitmap> HostileBitmaps()
     refused("run-length data offset past the end", With32(rle, OFFSET_FIELD, 5000),
             "not inside the file");
     refused("run-length data offset 0", With32(rle, OFFSET_FIELD, 0), "inside the headers");
-    refused("run-length file declaring 20000 x 20000",
-            TinyRle(20000, 20000), "a side");
+    refused("run-length file declaring 20000 x 20000", TinyRle(20000, 20000), "a side");
     refused("run-length file declaring 16385 x 1", TinyRle(16385, 1), "a side");
     refused("run-length file declaring 1 x 16385", TinyRle(1, 16385), "a side");
     refused("run-length file declaring 8193 x 8192", TinyRle(8193, 8192), "pixels is more than");
@@ -130,10 +132,10 @@ std::vector<HostileBitmap> HostileBitmaps()
             "pixel data ends at byte 822, 192054 needed");
     refused("declared 17 x 16, rows longer than the data", With32(base, WIDTH_FIELD, 17),
             "pixel data ends at byte 822");
-    refused("declared 25000 x 25000", With32(With32(base, WIDTH_FIELD, 25000), HEIGHT_FIELD, 25000),
-            "a side");
-    refused("declared 18900 x 18900", With32(With32(base, WIDTH_FIELD, 18900), HEIGHT_FIELD, 18900),
-            "a side");
+    for (std::uint32_t side : {18900u, 25000u}) {
+        refused("declared " + std::to_string(side) + " x " + std::to_string(side),
+                With32(With32(base, WIDTH_FIELD, side), HEIGHT_FIELD, side), "a side");
+    }
     refused("declared 16 x -4000, top-down", With32(base, HEIGHT_FIELD, std::uint32_t(-4000)),
             "pixel data ends");
     refused("run-length rows stored top-down", With32(rle, HEIGHT_FIELD, std::uint32_t(-16)),
@@ -166,12 +168,17 @@ std::vector<HostileBitmap> HostileBitmaps()
     refused("not a BMP", With16(base, 0, 0x4D42 ^ 0x2020), "not a BMP");
 
     rows.push_back({"top-down rows, 24 bits", BmpBytes(topDown24), true, true, "", base});
+    BmpImage topDownPadded = Picture24(15);
+    topDownPadded.topDown = true;
+    rows.push_back({"top-down rows, 24 bits, padded", BmpBytes(topDownPadded), true, true, "",
+                    BmpBytes(Picture24(15))});
     rows.push_back({"top-down rows, 8 bits", BmpBytes(topDown8), true, false,
                     "where 24 bits are needed", base8});
     rows.push_back({"run-length data clipped at the edges", ClippedRle(), true, false,
                     "where 24 bits are needed", BmpBytes(ClippedRlePicture())});
-    rows.push_back({"run-length data without an end mark", RleBmpBytes(16, 16, 8, FOUR_COLOURS, {3, 1}),
-                    true, false, "where 24 bits are needed", [] {
+    rows.push_back({"run-length data without an end mark",
+                    RleBmpBytes(16, 16, 8, FOUR_COLOURS, {3, 1}), true, false,
+                    "where 24 bits are needed", [] {
                         BmpImage image = SolidBmp(16, 16, 0);
                         image.bitsPerPixel = 8;
                         image.colourTable = FOUR_COLOURS;
