@@ -184,7 +184,6 @@ TEST(BmpReaderTest, EveryPixelFormatGivesItsColours)
          0x123456, 0xABCDEF},
         {"32 bits, 10-bit masks", WordsFile(32, {0x3FF00000, 0xFFC00, 0x3FF}, {0x3FF00000, 0x200}),
          0xFF0000, 0x000080},
-        {"32 bits, a zero mask", WordsFile(32, {0xFF0000, 0, 0xFF}, {0xFFFFFFFF, 0}), 0xFF00FF, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -362,7 +361,7 @@ TEST(BmpReaderSuiteTest, BadFilesAreRefusedWithAReasonOrDecodeWithoutHarm)
         {"b/badrle4bis.bmp", nullptr},              {"b/badrle4ter.bmp", nullptr},
         {"b/badrlebis.bmp", nullptr},               {"b/badrleter.bmp", nullptr},
         {"b/badwidth.bmp", "width"},                {"b/pal8badindex.bmp", nullptr},
-        {"b/reallybig.bmp", "a side"},              {"b/rgb16-880.bmp", nullptr},
+        {"b/reallybig.bmp", "a side"},              {"b/rgb16-880.bmp", "masks"},
         {"b/rletopdown.bmp", "top-down"},           {"b/shortfile.bmp", "pixel data ends"},
     };
     for (const auto& c : cases) {
@@ -383,12 +382,13 @@ TEST(BmpReaderSuiteTest, QuestionableFilesDecodeOrAreRefusedWithAReason)
 {
     if (!TestSupport::SuitePresent()) GTEST_SKIP() << "the BMP suite is not present";
     const char* refused[] = {"q/pal1huffmsb.bmp", "q/pal2.bmp", "q/pal2color.bmp",
-                             "q/pal8os2sp.bmp", "q/pal8os2v2-16.bmp", "q/pal8os2v2-sz.bmp",
+                             "q/pal8os2v2-16.bmp", "q/pal8os2v2-sz.bmp",
                              "q/pal8os2v2.bmp", "q/rgb24jpeg.bmp", "q/rgb24png.bmp",
                              "q/rgb24rle24.bmp", "q/rgba64.bmp"};
     const char* decoded[] = {
         "q/pal1p1.bmp", "q/pal4rlecut.bmp", "q/pal4rletrns.bmp", "q/pal8offs.bmp",
-        "q/pal8os2-hs.bmp", "q/pal8os2-sz.bmp", "q/pal8os2v2-40sz.bmp", "q/pal8oversizepal.bmp",
+        "q/pal8os2-hs.bmp", "q/pal8os2-sz.bmp", "q/pal8os2sp.bmp", "q/pal8os2v2-40sz.bmp",
+        "q/pal8oversizepal.bmp",
         "q/pal8rlecut.bmp", "q/pal8rletrns.bmp", "q/rgb16-231.bmp", "q/rgb16-3103.bmp",
         "q/rgb16faketrns.bmp", "q/rgb24largepal.bmp", "q/rgb24lprof.bmp", "q/rgb24prof.bmp",
         "q/rgb24prof2.bmp", "q/rgb32-111110.bmp", "q/rgb32-7187.bmp", "q/rgb32-xbgr.bmp",
@@ -411,6 +411,8 @@ TEST(BmpReaderSuiteTest, QuestionableFilesDecodeOrAreRefusedWithAReason)
     // Masks of any width give the same picture as the plain 24-bit file, within their precision.
     ExpectSamePicture(DecodeSuiteFile("q/rgb32-111110.bmp"), DecodeSuiteFile("g/rgb24.bmp"), 8);
     ExpectSamePicture(DecodeSuiteFile("q/rgb32-xbgr.bmp"), DecodeSuiteFile("g/rgb24.bmp"), 0);
+    // The old header's table stops where the pixel data starts.
+    ExpectSamePicture(DecodeSuiteFile("q/pal8os2sp.bmp"), DecodeSuiteFile("g/pal8.bmp"), 0);
 }
 
 } // namespace

@@ -124,6 +124,11 @@ bool ReadMasks(const char* name, const std::uint8_t* head, std::size_t headLengt
         mask = Read32(head + at);
         at += 4;
     }
+    const std::uint32_t red = layout.Masks[0], green = layout.Masks[1], blue = layout.Masks[2];
+    if (red == 0 || green == 0 || blue == 0 || (red & green) || (red & blue) || (green & blue)) {
+        return ReportFailure("%s: colour masks %08X, %08X, %08X are empty or overlap", name,
+                             red, green, blue);
+    }
     return true;
 }
 
@@ -135,8 +140,13 @@ bool ReadColourTable(const char* name, const std::uint8_t* head, std::size_t hea
 {
     const std::uint64_t entryBytes = infoSize == CORE_HEADER ? 3 : 4;
     const std::uint64_t indexable = f.Bits <= 8 ? std::uint64_t(1) << f.Bits : 0;
-    const std::uint64_t declared =
+    std::uint64_t declared =
         infoSize != CORE_HEADER && f.ColoursUsed != 0 ? f.ColoursUsed : indexable;
+    // The old header has no count: its table may stop short where the pixel data starts.
+    const std::uint64_t offset = layout.PixelOffset;
+    if (infoSize == CORE_HEADER && offset >= start && offset < start + declared * entryBytes) {
+        declared = (offset - start) / entryBytes;
+    }
     end = start + declared * entryBytes;
     if (end > fileSize) {
         return ReportFailure("%s: colour table of %llu entries ends at byte %llu, past the end "

@@ -56,6 +56,21 @@ std::vector<std::uint8_t> Cut(const std::vector<std::uint8_t>& bytes, std::size_
     return {bytes.begin(), bytes.begin() + std::ptrdiff_t(length)};
 }
 
+// The 24-bit file turned into a 16-bit one with colour masks after its 40-byte header.
+std::vector<std::uint8_t> WithMasks(std::vector<std::uint8_t> bytes, std::uint32_t red,
+                                    std::uint32_t green, std::uint32_t blue)
+{
+    Poke16(bytes, BITS_FIELD, 16);
+    Poke32(bytes, COMPRESSION_FIELD, 3);
+    std::vector<std::uint8_t> masks(12);
+    Poke32(masks, 0, red);
+    Poke32(masks, 4, green);
+    Poke32(masks, 8, blue);
+    bytes.insert(bytes.begin() + 54, masks.begin(), masks.end());
+    Poke32(bytes, OFFSET_FIELD, 66);
+    return bytes;
+}
+
 const std::vector<std::uint32_t> FOUR_COLOURS = {0xFF00FF, 0x102030, 0x405060, 0xA0B0C0};
 
 // A tiny run-length file: one run of 3 pixels, then the end mark.
@@ -165,6 +180,9 @@ std::vector<HostileBitmap> HostileBitmaps()
             "inside the headers");
     refused("colour masks past the end",
             Cut(With32(With16(base, BITS_FIELD, 16), COMPRESSION_FIELD, 3), 60), "masks");
+    const std::vector<std::uint8_t> masked = WithMasks(base, 0xF800, 0x07E0, 0x001F);
+    refused("colour mask of zero", With32(masked, 58, 0), "masks");
+    refused("overlapping colour masks", With32(masked, 58, 0xFFFF), "masks");
     refused("not a BMP", With16(base, 0, 0x4D42 ^ 0x2020), "not a BMP");
 
     rows.push_back({"top-down rows, 24 bits", BmpBytes(topDown24), true, true, "", base});
