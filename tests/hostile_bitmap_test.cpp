@@ -4,7 +4,7 @@
 // platform's own loader loads them.
 #include "support/bmp_writer.h"
 #include "support/hostile_bitmaps.h"
-#include "support/test_window.h"
+#include "support/window_fixture.h"
 #include "tarvik/tarvik.h"
 #include "tarvik/tvk_optimize.h"
 
@@ -170,14 +170,8 @@ void CheckTerrainMesh(const HostileBitmap& c)
 
 std::vector<std::uint8_t> TextureImage(GLuint texture)
 {
-    GLint width = 0, height = 0;
     glBindTexture(GL_TEXTURE_2D, texture);
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
-    std::vector<std::uint8_t> pixels(std::size_t(width) * std::size_t(height) * 3);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    if (!pixels.empty()) glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
-    return pixels;
+    return TestSupport::ReadTextureLevel(0);
 }
 
 GLuint Composite(const char* lookup, const char* tile1)
@@ -265,11 +259,11 @@ void CheckImageButton(const HostileBitmap& c)
     DestroyWindow(button);
 }
 
-class HostileBitmapTest : public testing::Test {
+class HostileBitmapTest : public TestSupport::WindowFixture {
 protected:
     static void SetUpTestSuite()
     {
-        TestSupport::EnsureTestWindow();
+        WindowFixture::SetUpTestSuite();
         const std::uint32_t colours[] = {0x2040A0, 0x30A040, 0xC0C060, 0xF0F0F0};
         for (int k = 0; k < 4; ++k) ASSERT_TRUE(WriteBmp(TILES[k], SolidBmp(4, 4, colours[k])));
         TestSupport::BmpImage lookup = SolidBmp(16, 16, 0);
