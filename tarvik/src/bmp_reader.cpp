@@ -155,7 +155,8 @@ bool ReadColourTable(const char* name, const std::uint8_t* head, std::size_t hea
     }
     layout.ColourCount = std::uint32_t(std::min(declared, indexable));
     if (start + layout.ColourCount * entryBytes > headLength) {
-        return ReportFailure("%s: colour table not read", name);
+        return ReportFailure("%s: colour table lies past the %llu bytes of the head read", name,
+                             Wide(headLength));
     }
     for (std::uint32_t i = 0; i < layout.ColourCount; ++i) {
         const std::uint8_t* entry = head + start + i * entryBytes;
