@@ -5,16 +5,34 @@
 #include "bmp_reader.h"
 #include "failure_report.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <utility>
+#include <vector>
 
 namespace Tarvik {
 
 namespace {
 
+static_assert(BMP_PIXEL_LIMIT * 3 <= INT32_MAX, "packed offsets fit the pixel functions' range");
+
+// Padded or top-down rows are read in blocks of about this many bytes, then put in place.
+constexpr std::size_t READ_BLOCK_BYTES = 256 * 1024;
+
 // Turns blue-green-red triples into red-green-blue in place.
 void SwapToRgb(std::uint8_t* row, std::size_t pixels)
 {
     for (std::size_t i = 0; i < pixels; ++i, row += 3) std::swap(row[0], row[2]);
+}
+
+// Copies one stored row into its packed place, swapping to red-green-blue on the way.
+void CopyToRgb(const std::uint8_t* stored, std::uint8_t* target, std::size_t pixels)
+{
+    for (std::size_t i = 0; i < pixels; ++i, stored += 3, target += 3) {
+        target[0] = stored[2];
+        target[1] = stored[1];
+        target[2] = stored[0];
+    }
 }
 
 bool IsPlain24Bit(const char* BmpFile, const BmpLayout& layout)
@@ -29,24 +47,35 @@ bool IsPlain24Bit(const char* BmpFile, const BmpLayout& layout)
     return true;
 }
 
-// Reads the rows into their packed places, bottom row first, dropping each row's padding.
+// Rows that are neither padded nor top-down are the packed picture already: one read.
 bool ReadPackedRows(BmpFileReader& file, PackedImage& image)
 {
+    if (!file.Read(image.Pixels.data(), image.Pixels.size())) return false;
+    SwapToRgb(image.Pixels.data(), image.Pixels.size() / 3);
+    return true;
+}
+
+// Reads blocks of stored rows and puts each row in its packed place, bottom row first.
+bool ReadRowsThroughBlocks(BmpFileReader& file, PackedImage& image)
+{
     const BmpLayout& layout = file.Layout();
+    const std::size_t stride = std::size_t(layout.Stride);
     const std::size_t rowBytes = std::size_t(layout.Width) * 3;
-    const std::size_t padding = std::size_t(layout.Stride) - rowBytes;
-    std::uint8_t* pixels = image.Pixels.data();
-    if (padding == 0 && !layout.TopDown) {
-        if (!file.Read(pixels, rowBytes * std::size_t(layout.Height))) return false;
-        SwapToRgb(pixels, std::size_t(layout.Width) * std::size_t(layout.Height));
-        return true;
-    }
-    for (std::int32_t stored = 0; stored < layout.Height; ++stored) {
-        const std::int32_t row = layout.TopDown ? layout.Height - 1 - stored : stored;
-        std::uint8_t* target = pixels + rowBytes * std::size_t(row);
-        if (!file.Read(target, rowBytes)) return false;
-        if (padding && !file.Skip(padding)) return false;
-        SwapToRgb(target, std::size_t(layout.Width));
+    const std::int32_t blockRows =
+        std::int32_t(std::max<std::size_t>(1, std::min<std::size_t>(READ_BLOCK_BYTES / stride,
+                                                                    std::size_t(layout.Height))));
+    std::vector<std::uint8_t> block;
+    const std::size_t blockBytes = stride * std::size_t(blockRows);
+    if (!TryAllocating(file.Path(), blockBytes, [&] { block.resize(blockBytes); })) return false;
+    for (std::int32_t first = 0; first < layout.Height; first += blockRows) {
+        const std::int32_t count = std::min(blockRows, layout.Height - first);
+        if (!file.Read(block.data(), stride * std::size_t(count))) return false;
+        for (std::int32_t k = 0; k < count; ++k) {
+            const std::int32_t stored = first + k;
+            const std::int32_t row = layout.TopDown ? layout.Height - 1 - stored : stored;
+            CopyToRgb(block.data() + stride * std::size_t(k),
+                      image.Pixels.data() + rowBytes * std::size_t(row), std::size_t(layout.Width));
+        }
     }
     return true;
 }
@@ -72,7 +101,9 @@ bool LoadPackedBitmap24(const char* BmpFile, PackedImage& Image)
     const std::size_t bytes = std::size_t(layout.Width) * std::size_t(layout.Height) * 3;
     PackedImage loaded;
     if (!TryAllocating(BmpFile, bytes, [&] { loaded.Pixels.resize(bytes); })) return false;
-    if (!ReadPackedRows(file, loaded)) return false;
+    const bool packedAlready = layout.Stride == std::uint64_t(layout.Width) * 3 && !layout.TopDown;
+    if (!(packedAlready ? ReadPackedRows(file, loaded) : ReadRowsThroughBlocks(file, loaded)))
+        return false;
     loaded.Width = layout.Width;
     loaded.Height = layout.Height;
     Image = std::move(loaded);
