@@ -344,6 +344,20 @@ TEST(BmpReaderSuiteTest, GoodFilesDecodeWithTheirSizeAndTheSamePictureInEveryFor
         EXPECT_EQ(d.layout.Height, c.height);
         if (c.sameAs) ExpectSamePicture(d, DecodeSuiteFile(c.sameAs), c.tolerance);
     }
+    // The picture they all share, pixel by pixel against the tests' own 24-bit reader.
+    TestSupport::RgbPicture independent;
+    ASSERT_TRUE(TestSupport::ReadBmp24(TestSupport::SuiteFile("g/rgb24.bmp"), independent));
+    const Decoded rgb24 = DecodeSuiteFile("g/rgb24.bmp");
+    int differences = 0;
+    for (int y = 0; y < independent.height; ++y) {
+        for (int x = 0; x < independent.width; ++x) {
+            const std::uint8_t* p = independent.At(x, y); // row 0 the bottom row
+            const std::uint32_t expected = std::uint32_t(p[0]) << 16 | p[1] << 8 | p[2];
+            const std::uint32_t got = BmpPixelColour(rgb24.layout, rgb24.rows.data(), x, y);
+            if (got != expected) ++differences;
+        }
+    }
+    EXPECT_EQ(differences, 0);
 }
 
 TEST(BmpReaderSuiteTest, BadFilesAreRefusedWithAReasonOrDecodeWithoutHarm)
