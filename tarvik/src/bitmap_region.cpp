@@ -1,4 +1,5 @@
-// Bitmap files with a palette that fits them, and regions cut from a bitmap's shape.
+// Bitmap files with a palette that fits them, and regions cut from a bitmap's shape. Bitmaps
+// are built from what the checked reader accepts; the platform never sees the file itself.
 // Nothing here keeps state between calls; every handle returned belongs to the caller.
 #include "tarvik/tarvik.h"
 
