@@ -390,9 +390,10 @@ extern TARVIK_API std::uint32_t Start;
 /// TARVIK_VERSION_MINOR.
 extern TARVIK_API const char* const TVKVersion;
 
-/// Shows `pcErrorMessage` in a message box captioned "Error" with an OK button and no owner,
-/// then ends the process with exit code 1 once the box is closed. Never returns.
-/// CreateOGLWindow() uses it for its fatal start-up failures.
+/// Records `pcErrorMessage` as the last failure (the failure hook of SetFailureHook() hears it
+/// first), shows it in a message box captioned "Error" with an OK button and no owner, then ends
+/// the process with exit code 1 once the box is closed. Never returns. CreateOGLWindow() uses it
+/// for its fatal start-up failures.
 /// \param pcErrorMessage the text to show (Windows ANSI code page).
 [[noreturn]] TARVIK_API void ThrowError(const char* pcErrorMessage);
 /// Chooses the class cursor and icon for the next class registration and does a little
@@ -410,8 +411,10 @@ TARVIK_API void OGLWindowSetting(std::int32_t TypeCursor, const char* CurFile, s
 /// Registers the OpenGL window's class "GLWindow" (window procedure GLWndProc(), the cursor
 /// and icon chosen by OGLWindowSetting(), button-face background) and then the image button's
 /// class "IMAGEBUTTON" (see HoverButtonHandler()). CreateOGLWindow() calls it; a program may
-/// also call it itself, for example to create image buttons in a window of its own. The
-/// library's class being already registered counts as success.
+/// also call it itself, for example to create image buttons in a window of its own. A "GLWindow"
+/// class that an earlier call already registered counts as success (it keeps the cursor and
+/// icon of that first registration); one registered by other code with another window
+/// procedure is a failure.
 /// \return true when "GLWindow" is registered; the image button class does not affect it.
 TARVIK_API bool WindowRegister();
 /// Creates and shows the OpenGL window with the registered "GLWindow" class at the screen's
@@ -439,7 +442,9 @@ TARVIK_API bool WindowInit(HWND hParent);
 ///
 /// It never returns false: every start-up failure (class registration, window creation, pixel
 /// format or rendering context) shows its Italian message in a box captioned "Error" through
-/// ThrowError() and ends the process with exit code 1. One window per process.
+/// ThrowError() and ends the process with exit code 1. One window at a time: a call while the
+/// library's window still exists fails like a class registration; after DeleteOGLWindow() a new
+/// window may be made.
 /// \param AppName the title; the pointer is kept in #SetTitleName and must stay valid.
 /// \param AppWidth outer window width in pixels (ignored in full-screen mode).
 /// \param AppHeight outer window height in pixels (ignored in full-screen mode).
@@ -768,13 +773,14 @@ TARVIK_API void PutPixelTexture(std::uint8_t* Bit, std::int32_t PX, std::int32_t
 /// glRotatef(-180, 0, 1, 0); glRotatef(90, 0, 0, 1);` then draw, then `glPopMatrix();
 /// glMatrixMode(GL_MODELVIEW);` (the two turns map (s, t) to (t, s)), as the terrain demo does.
 ///
-/// Bitmaps must be uncompressed 24-bit files stored bottom-up; any width is accepted. The
-/// texture has the lookup's size, 3 components, GL_REPEAT, minification
+/// Bitmaps must be uncompressed 24-bit BMP files (rows bottom-up or top-down, any width) within
+/// #BMP_MAX_SIDE and #BMP_MAX_PIXELS. The texture has the lookup's size, 3 components, GL_REPEAT, minification
 /// GL_LINEAR_MIPMAP_LINEAR and magnification GL_LINEAR; it stays bound, GL_TEXTURE_2D is
 /// enabled, and it belongs to the caller. On return #GL_MIN_FILTER and #GL_MAG_FILTER are both
 /// GL_LINEAR, whatever they were. A lookup that is missing, unreadable, not 24-bit or not
 /// square makes no texture and leaves `Texture` unchanged; a tile that is missing, unreadable
-/// or smaller than `SizeTile` leaves its class unpainted. Needs a current rendering context.
+/// or smaller than `SizeTile` leaves its class unpainted. A file that is refused leaves its
+/// reason for GetLastFailure(). Needs a current rendering context.
 /// \param H0 lowest red value of the class of `Tex1`. \param H1 first red value of `Tex2`.
 /// \param H2 first red value of `Tex3`. \param H3 first red value of `Tex4`.
 /// \param SizeTile tile shrink factor, at least 1: each repetition of a tile shows every
@@ -793,10 +799,14 @@ constexpr int ALLOC_UNIT = 100;
 
 /// Loads a bitmap file as a device-independent bitmap section with a palette that fits it: a
 /// halftone palette for more than 8 bits a pixel, otherwise a 256-entry palette from its colour
-/// table. The caller owns both and releases them with DeleteObject. Files cut short are refused.
+/// table. The caller owns both and releases them with DeleteObject. Every file goes through the
+/// library's checked BMP reader (1, 4, 8, 16, 24 and 32 bits a pixel, run-length coded and
+/// bit-field files, rows either way up); a file that is missing, malformed, cut short, of an
+/// unsupported kind or larger than #BMP_MAX_SIDE or #BMP_MAX_PIXELS is refused, with its reason
+/// for GetLastFailure().
 /// \param BmpFile the file name.
 /// \param Pal receives the palette; written only on success.
-/// \return the bitmap, or null when the file cannot be loaded.
+/// \return the bitmap, or null when the file is refused.
 TARVIK_API HBITMAP LoadBMPFromFile(const char* BmpFile, HPALETTE& Pal);
 /// Cuts a region from a bitmap file's shape: every pixel whose red, green and blue all lie
 /// between the transparent colour's and that plus `Tolerance` (capped at 255; the tolerance
@@ -807,7 +817,8 @@ TARVIK_API HBITMAP LoadBMPFromFile(const char* BmpFile, HPALETTE& Pal);
 /// \param BmpName the bitmap file, any depth.
 /// \param TransColor the transparent colour as a COLORREF (RGB(255, 0, 255) is 0xFF00FF).
 /// \param Tolerance how far above the transparent colour a channel may be.
-/// \return the region, or null when the file cannot be loaded or the region cannot be made.
+/// \return the region, or null, with a reason for GetLastFailure(), when the file is refused
+///         (see LoadBMPFromFile()) or the region cannot be made.
 TARVIK_API HRGN BitmapToRegion(const char* BmpName, COLORREF TransColor, std::uint8_t Tolerance);
 
 /// File-name prefix of the image buttons' pictures, read when a button is created (WM_CREATE):

@@ -82,7 +82,8 @@ TARVIK_API void VBONormal3f(GenVBO& VBO, std::int32_t Num, float X, float Y, flo
 /// \param VBO the mesh. \param Num element index. \param S s coordinate. \param T t coordinate.
 TARVIK_API void VBOTexCoord2f(GenVBO& VBO, std::int32_t Num, float S, float T);
 
-/// Fills a mesh from a heightmap bitmap (uncompressed 24-bit, bottom-up, W × H pixels): a grid
+/// Fills a mesh from a heightmap bitmap (an uncompressed 24-bit BMP file of W × H pixels, rows
+/// either way up, within Tarvik::BMP_MAX_SIDE and Tarvik::BMP_MAX_PIXELS): a grid
 /// of square cells, one every `Quality` pixels, each cell two counter-clockwise triangles seen
 /// from above (six vertices, nothing shared), cells column strip by column strip. It sets
 /// `VertCount` and the three arrays and makes no OpenGL call: call GenVBO::SetVBO() next.
@@ -101,7 +102,7 @@ TARVIK_API void VBOTexCoord2f(GenVBO& VBO, std::int32_t Num, float S, float T);
 /// A `Quality` that divides W and H gives 6 × W × H / Quality² vertices; otherwise the last
 /// cells reach past the edge (wrapping) and the arrays are sized for them. A refused call
 /// leaves the mesh unchanged: `Quality` below 1, above 2^24 or not a number, or a file that is
-/// missing, unreadable, not 24-bit or stored top-down.
+/// missing, unreadable or not 24-bit (its reason is left for Tarvik::GetLastFailure()).
 /// \param VBO the mesh to fill; earlier arrays and count are replaced, buffer names untouched.
 /// \param Scale world units per heightmap pixel, across and deep; also a factor of the height.
 /// \param Height extra height factor.
