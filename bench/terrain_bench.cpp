@@ -387,7 +387,7 @@ int Child(const std::string& Mode, int Side)
 
     GLuint texture = 0;
     GenVBO mesh;
-    MeshCopy copy;
+    MeshCopy meshCopy;
     std::function<void()> work, reset;
     if (Mode == "scene-build") {
         work = [&] {
@@ -415,8 +415,8 @@ int Child(const std::string& Mode, int Side)
     } else if (Mode == "scale-mesh-floor") {
         // The finished mesh exists before the baseline; the floor writes its bytes anew.
         VBOGenTerrainFromPixels(mesh, 0.15f, 2.25f, 1, 1, hills.View());
-        work = [&] { copy = CopyMeshFresh(mesh); };
-        reset = [&] { copy = {}; };
+        work = [&] { meshCopy = CopyMeshFresh(mesh); };
+        reset = [&] { meshCopy = {}; };
     } else {
         return 0;
     }
