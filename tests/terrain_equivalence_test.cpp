@@ -192,6 +192,23 @@ protected:
         return texels;
     }
 
+    // Every level of the bound texture, one after another.
+    std::vector<std::uint8_t> ReadAllLevels()
+    {
+        std::vector<std::uint8_t> all;
+        for (GLint level = 0;; ++level) {
+            GLint width = 0, height = 0;
+            glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_WIDTH, &width);
+            glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_HEIGHT, &height);
+            if (width == 0 || height == 0) break;
+            const std::size_t at = all.size();
+            all.resize(at + std::size_t(width) * std::size_t(height) * 3);
+            glGetTexImage(GL_TEXTURE_2D, level, GL_RGB, GL_UNSIGNED_BYTE, &all[at]);
+            if (width == 1 && height == 1) break;
+        }
+        return all;
+    }
+
     GLuint texture_ = 0;
 };
 
@@ -226,6 +243,20 @@ TEST_P(TerrainTextureEquivalence, FileBuiltTextureEqualsTheStraightforwardCompos
     EXPECT_EQ(width, c.side);
     EXPECT_EQ(height, c.side);
     ExpectSameBytes(texels, expected, "texels");
+    const std::vector<std::uint8_t> fileLevels = ReadAllLevels();
+    glDeleteTextures(1, &texture_);
+    texture_ = 0;
+
+    // The same pictures given in memory make the same texture, every level.
+    TGLPixelBuffer views[4] = {};
+    for (int k = 0; k < 4; ++k)
+        if (present[k] != nullptr) views[k] = {tiles[k].rgb.data(), tiles[k].width, tiles[k].height};
+    ASSERT_TRUE(GenTexTerrainFromPixels(c.heights.H0, c.heights.H1, c.heights.H2, c.heights.H3,
+                                        c.sizeTile, {lookup.rgb.data(), c.side, c.side}, views[0],
+                                        views[1], views[2], views[3], texture_));
+    ASSERT_NE(texture_, 0u);
+    ExpectSameBytes(ReadLevel0(width, height), expected, "texels from pixels");
+    ExpectSameBytes(ReadAllLevels(), fileLevels, "every level, from pixels and from files");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TerrainTextureEquivalence, testing::ValuesIn(COMPOSITE_CASES));
@@ -262,6 +293,15 @@ TEST_P(TerrainMeshEquivalence, FileBuiltMeshEqualsTheStraightforwardWalk)
     ExpectSameBytes(vbo.Vert, expected.vert, "positions");
     ExpectSameBytes(vbo.Norm, expected.norm, "normals");
     ExpectSameBytes(vbo.TexCoord, expected.tex, "texture coordinates");
+
+    // The same heightmap given in memory.
+    GenVBO fromPixels;
+    ASSERT_TRUE(VBOGenTerrainFromPixels(fromPixels, c.scale, c.height_factor, c.quality, c.tSize,
+                                        {map.rgb.data(), map.width, map.height}));
+    EXPECT_EQ(fromPixels.VertCount, std::int32_t(expected.vert.size()));
+    ExpectSameBytes(fromPixels.Vert, expected.vert, "positions from pixels");
+    ExpectSameBytes(fromPixels.Norm, expected.norm, "normals from pixels");
+    ExpectSameBytes(fromPixels.TexCoord, expected.tex, "texture coordinates from pixels");
 
     // Built again into the same object, whose arrays already hold that size.
     VBOGenTerrain(vbo, c.scale, c.height_factor, c.quality, c.tSize, "eq-map.bmp");
