@@ -44,27 +44,41 @@ double WorkingSetMiB(bool Peak)
     return (Peak ? counters.PeakWorkingSetSize : counters.WorkingSetSize) / 1048576.0;
 }
 
-// Minimum time in ms of Runs runs of Work (GL finished), Reset after each run, untimed.
-double MinimumMs(int Runs, const std::function<void()>& Work, const std::function<void()>& Reset)
+// Something to time, and what to undo after each run (untimed).
+struct Job {
+    std::function<void()> work;
+    std::function<void()> reset = [] {};
+};
+
+double TimeOnce(const Job& Run)
 {
-    double best = 1e300;
-    for (int i = 0; i < Runs; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        Work();
-        glFinish();
-        const auto stop = std::chrono::steady_clock::now();
-        best = std::min(best, std::chrono::duration<double, std::milli>(stop - start).count());
-        Reset();
-    }
-    return best;
+    const auto start = std::chrono::steady_clock::now();
+    Run.work();
+    glFinish();
+    const auto stop = std::chrono::steady_clock::now();
+    Run.reset();
+    return std::chrono::duration<double, std::milli>(stop - start).count();
 }
 
-void PrintRatio(const char* What, double Figure, const char* Floor, double FloorFigure,
+void PrintRatio(const std::string& What, double Figure, const char* Floor, double FloorFigure,
                 const char* Unit)
 {
-    std::printf("  %-46s %9.2f %-3s | floor %-44s %9.2f %-3s | ratio %5.2f\n", What, Figure, Unit,
-                Floor, FloorFigure, Unit, Figure / FloorFigure);
+    std::printf("  %-46s %9.2f %-3s | floor %-44s %9.2f %-3s | ratio %5.2f\n", What.c_str(),
+                Figure, Unit, Floor, FloorFigure, Unit, Figure / FloorFigure);
     std::fflush(stdout);
+}
+
+// Times a figure and its floor in alternation, Runs times each, and prints the two minima and
+// their ratio: both see the same machine load.
+void Compare(const std::string& What, int Runs, const Job& Figure, const char* Floor,
+             const Job& FloorJob)
+{
+    double best = 1e300, bestFloor = 1e300;
+    for (int i = 0; i < Runs; ++i) {
+        bestFloor = std::min(bestFloor, TimeOnce(FloorJob));
+        best = std::min(best, TimeOnce(Figure));
+    }
+    PrintRatio(What, best, Floor, bestFloor, "ms");
 }
 
 // ---------------------------------------------------------------- files and pictures
@@ -198,83 +212,76 @@ void TextureFigures()
     glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_UNSIGNED_BYTE, result.data());
     DeleteTexture(texture);
 
-    const int runs = 15;
     const auto reset = [&] { DeleteTexture(texture); };
-    const double fileFloor = MinimumMs(runs, [&] {
+    const Job uploadOnly = {[&] {
+        const auto copy = CopyFresh(result.data(), result.size());
+        UploadWithDriverMipmaps(copy.get(), lookup.width, texture);
+    }, reset};
+    const Job readAndUpload = {[&] {
         for (const char* name : {LOOKUP, TILES[0], TILES[1], TILES[2], TILES[3]}) ReadFileFresh(name);
-        const auto copy = CopyFresh(result.data(), result.size());
-        UploadWithDriverMipmaps(copy.get(), lookup.width, texture);
-    }, reset);
-    const double fromFiles = MinimumMs(runs, [&] {
+        uploadOnly.work();
+    }, reset};
+    Compare("GenTexTerrain (five files)", 15, {[&] {
         GenTexTerrain(0, 35, 45, 120, 3, LOOKUP, TILES[0], TILES[1], TILES[2], TILES[3], texture);
-    }, reset);
-    PrintRatio("GenTexTerrain (five files)", fromFiles,
-               "read 5 files + copy result + upload, driver mips", fileFloor, "ms");
-
-    const double memoryFloor = MinimumMs(runs, [&] {
-        const auto copy = CopyFresh(result.data(), result.size());
-        UploadWithDriverMipmaps(copy.get(), lookup.width, texture);
-    }, reset);
-    const double fromPixels = MinimumMs(runs, [&] {
+    }, reset}, "read 5 files + copy result + upload, driver mips", readAndUpload);
+    Compare("GenTexTerrainFromPixels", 15, {[&] {
         GenTexTerrainFromPixels(0, 35, 45, 120, 3, lookup.View(), tiles[0].View(), tiles[1].View(),
                                 tiles[2].View(), tiles[3].View(), texture);
-    }, reset);
-    PrintRatio("GenTexTerrainFromPixels", fromPixels, "copy result + upload, driver mips",
-               memoryFloor, "ms");
+    }, reset}, "copy result + upload, driver mips", uploadOnly);
 }
+
+const char* const FRESH_FLOOR = "write the same bytes to fresh memory";
+const char* const WARM_FLOOR = "warm memcpy of the output";
+
+// Floors of a mesh build: its finished arrays copied into fresh memory, or into warm memory.
+struct MeshFloors {
+    GenVBO finished;
+    MeshCopy copy;
+    Job fresh, warm;
+    explicit MeshFloors(GenVBO Mesh) : finished(std::move(Mesh))
+    {
+        fresh = {[this] { copy = CopyMeshFresh(finished); }, [this] { copy = {}; }};
+        warm = {[this] {
+            if (!copy.vert) copy = CopyMeshFresh(finished);
+            const std::size_t n = finished.Vert.size();
+            std::memcpy(copy.vert.get(), finished.Vert.data(), n * 12);
+            std::memcpy(copy.norm.get(), finished.Norm.data(), n * 12);
+            std::memcpy(copy.tex.get(), finished.TexCoord.data(), n * 8);
+        }};
+    }
+};
 
 void MeshFigures()
 {
     std::printf("VBOGenTerrain\n");
+    GenVBO mesh;
+    const auto empty = [&] { mesh = GenVBO{}; };
     {
         GenVBO demo;
         VBOGenTerrain(demo, 0.15f, 2.25f, 4, 1, HEIGHTMAP);
-        MeshCopy keep;
-        const double floor = MinimumMs(20, [&] { keep = CopyMeshFresh(demo); }, [&] { keep = {}; });
-        GenVBO mesh;
-        const double build = MinimumMs(20, [&] { VBOGenTerrain(mesh, 0.15f, 2.25f, 4, 1, HEIGHTMAP); },
-                                       [&] { mesh = GenVBO{}; });
-        PrintRatio("256 x 256 q4 file, fresh arrays (24,576 vertices)", build,
-                   "write the same bytes to fresh memory", floor, "ms");
+        MeshFloors floors(std::move(demo));
+        Compare("256 x 256 q4 file, fresh arrays", 20,
+                {[&] { VBOGenTerrain(mesh, 0.15f, 2.25f, 4, 1, HEIGHTMAP); }, empty}, FRESH_FLOOR,
+                floors.fresh);
     }
     const Picture map = DecodeBmp24(LOOKUP);
     GenVBO finished;
     VBOGenTerrainFromPixels(finished, 0.15f, 2.25f, 1, 1, map.View());
     std::printf("  1024 x 1024 at quality 1: %d vertices, %.0f MiB of arrays\n", finished.VertCount,
                 finished.VertCount * 32.0 / 1048576.0);
-    MeshCopy keep;
-    const double freshFloor = MinimumMs(5, [&] { keep = CopyMeshFresh(finished); }, [&] { keep = {}; });
-    GenVBO mesh;
-    const double fromFile = MinimumMs(5, [&] { VBOGenTerrain(mesh, 0.15f, 2.25f, 1, 1, LOOKUP); },
-                                      [&] { mesh = GenVBO{}; });
-    PrintRatio("1024 x 1024 q1 file, fresh arrays", fromFile, "write the same bytes to fresh memory",
-               freshFloor, "ms");
-    const double fromPixels = MinimumMs(5, [&] { VBOGenTerrainFromPixels(mesh, 0.15f, 2.25f, 1, 1, map.View()); },
-                                        [&] { mesh = GenVBO{}; });
-    PrintRatio("1024 x 1024 q1 from pixels, fresh arrays", fromPixels,
-               "write the same bytes to fresh memory", freshFloor, "ms");
-
+    MeshFloors floors(std::move(finished));
+    const Job fromFile = {[&] { VBOGenTerrain(mesh, 0.15f, 2.25f, 1, 1, LOOKUP); }};
+    const Job fromPixels = {[&] { VBOGenTerrainFromPixels(mesh, 0.15f, 2.25f, 1, 1, map.View()); }};
+    Compare("1024 x 1024 q1 file, fresh arrays", 5, {fromFile.work, empty}, FRESH_FLOOR, floors.fresh);
+    Compare("1024 x 1024 q1 from pixels, fresh arrays", 5, {fromPixels.work, empty}, FRESH_FLOOR,
+            floors.fresh);
     // Warm: the arrays already hold the count.
-    MeshCopy warm = CopyMeshFresh(finished);
-    const std::size_t n = finished.Vert.size();
-    const double warmFloor = MinimumMs(10, [&] {
-        std::memcpy(warm.vert.get(), finished.Vert.data(), n * 12);
-        std::memcpy(warm.norm.get(), finished.Norm.data(), n * 12);
-        std::memcpy(warm.tex.get(), finished.TexCoord.data(), n * 8);
-    }, [] {});
-    VBOGenTerrain(mesh, 0.15f, 2.25f, 1, 1, LOOKUP);
-    const double again = MinimumMs(10, [&] { VBOGenTerrain(mesh, 0.15f, 2.25f, 1, 1, LOOKUP); }, [] {});
-    PrintRatio("1024 x 1024 q1 file, arrays reused", again, "warm memcpy of the output", warmFloor, "ms");
-    const double againPixels = MinimumMs(10, [&] {
-        VBOGenTerrainFromPixels(mesh, 0.15f, 2.25f, 1, 1, map.View());
-    }, [] {});
-    PrintRatio("1024 x 1024 q1 from pixels, arrays reused", againPixels, "warm memcpy of the output",
-               warmFloor, "ms");
-    const double smooth = MinimumMs(5, [&] {
+    fromPixels.work();
+    Compare("1024 x 1024 q1 file, arrays reused", 10, fromFile, WARM_FLOOR, floors.warm);
+    Compare("1024 x 1024 q1 from pixels, arrays reused", 10, fromPixels, WARM_FLOOR, floors.warm);
+    Compare("1024 x 1024 q1 surface normals, arrays reused", 5, {[&] {
         VBOGenTerrainFromPixels(mesh, 0.15f, 2.25f, 1, 1, map.View(), TERRAIN_NORMALS_SURFACE);
-    }, [] {});
-    PrintRatio("1024 x 1024 q1 surface normals, arrays reused", smooth, "warm memcpy of the output",
-               warmFloor, "ms");
+    }}, WARM_FLOOR, floors.warm);
 }
 
 // ---------------------------------------------------------------- child processes
@@ -421,38 +428,13 @@ int Child(const std::string& Mode, int Side)
         return 0;
     }
     const double before = WorkingSetMiB(false);
-    const auto start = std::chrono::steady_clock::now();
     work();
     glFinish();
-    const double firstMs =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     const double growth = WorkingSetMiB(true) - before;
-    double best = firstMs;
-    if (reset) {
-        reset();
-        best = std::min(best, MinimumMs(scale && Side >= 2048 ? 2 : 4, work, reset));
-    }
-    std::printf("    child %-20s %5d: %9.2f ms, peak working-set growth %8.1f MiB\n", Mode.c_str(),
-                Side, best, growth);
+    if (reset) reset();
+    std::printf("    child %-20s %5d: peak working-set growth %8.1f MiB\n", Mode.c_str(), Side, growth);
     std::fflush(stdout);
-    // Whole KiB as the exit code; the time goes through a file the parent reads.
-    if (FILE* f = std::fopen(("bench-child-" + Mode + "-" + std::to_string(Side) + ".ms").c_str(), "w")) {
-        std::fprintf(f, "%.3f\n", best);
-        std::fclose(f);
-    }
-    return int(std::max(0.0, growth) * 1024.0);
-}
-
-double ChildMs(const char* Mode, int Side)
-{
-    const std::string name = std::string("bench-child-") + Mode + "-" + std::to_string(Side) + ".ms";
-    double ms = -1;
-    if (FILE* f = std::fopen(name.c_str(), "r")) {
-        if (std::fscanf(f, "%lf", &ms) != 1) ms = -1;
-        std::fclose(f);
-    }
-    std::remove(name.c_str());
-    return ms;
+    return int(std::max(0.0, growth) * 1024.0); // whole KiB, as the exit code
 }
 
 void SceneMemoryFigures()
@@ -461,8 +443,6 @@ void SceneMemoryFigures()
     DumpSceneOutputs();
     const double build = RunChild("scene-build", 0);
     const double upload = RunChild("scene-upload", 0);
-    ChildMs("scene-build", 0);
-    ChildMs("scene-upload", 0);
     std::remove(DUMP_TEXTURE);
     std::remove(DUMP_MESH);
     PrintRatio("GenTexTerrain + VBOGenTerrain + SetVBO", build,
@@ -472,20 +452,32 @@ void SceneMemoryFigures()
 void ScaleFigures()
 {
     std::printf("Scale: from pixels, synthetic hills, tiles 256 x 256, SizeTile 3; mesh at quality 1\n");
+    const char* const textureFloor = "copy result + upload, driver mips";
+    Picture tiles[4];
+    for (int k = 0; k < 4; ++k) tiles[k] = DecodeBmp24(TILES[k]);
     for (int side : {256, 1024, 2048}) {
-        for (const char* kind : {"texture", "mesh"}) {
-            const std::string mode = std::string("scale-") + kind;
-            const std::string floorMode = mode + "-floor";
-            const double memory = RunChild(mode.c_str(), side);
-            const double floorMemory = RunChild(floorMode.c_str(), side);
-            const double ms = ChildMs(mode.c_str(), side);
-            const double floorMs = ChildMs(floorMode.c_str(), side);
-            const std::string what = std::to_string(side) + " x " + std::to_string(side) + " " + kind;
-            const char* floor = std::string(kind) == "texture" ? "copy result + upload, driver mips"
-                                                               : "write the same bytes to fresh memory";
-            PrintRatio((what + " time").c_str(), ms, floor, floorMs, "ms");
-            PrintRatio((what + " peak growth").c_str(), memory, floor, floorMemory, "MiB");
-        }
+        const std::string size = std::to_string(side) + " x " + std::to_string(side);
+        const Picture hills = HillsPicture(side);
+        GLuint texture = 0;
+        const auto deleteTexture = [&] { DeleteTexture(texture); };
+        Compare(size + " texture time", side >= 2048 ? 5 : 10, {[&] {
+            GenTexTerrainFromPixels(0, 35, 45, 120, 3, hills.View(), tiles[0].View(), tiles[1].View(),
+                                    tiles[2].View(), tiles[3].View(), texture);
+        }, deleteTexture}, textureFloor, {[&] {
+            const auto copy = CopyFresh(hills.rgb.data(), hills.rgb.size());
+            UploadWithDriverMipmaps(copy.get(), side, texture);
+        }, deleteTexture});
+        PrintRatio(size + " texture peak growth", RunChild("scale-texture", side), textureFloor,
+                   RunChild("scale-texture-floor", side), "MiB");
+
+        GenVBO finished, mesh;
+        VBOGenTerrainFromPixels(finished, 0.15f, 2.25f, 1, 1, hills.View());
+        MeshFloors floors(std::move(finished));
+        Compare(size + " mesh time", side >= 2048 ? 3 : 5, {[&] {
+            VBOGenTerrainFromPixels(mesh, 0.15f, 2.25f, 1, 1, hills.View());
+        }, [&] { mesh = GenVBO{}; }}, FRESH_FLOOR, floors.fresh);
+        PrintRatio(size + " mesh peak growth", RunChild("scale-mesh", side), FRESH_FLOOR,
+                   RunChild("scale-mesh-floor", side), "MiB");
     }
 }
 
@@ -505,7 +497,7 @@ int main(int argc, char** argv)
 
     OGLWindowSetting(ARROW, "", GENERIC, "");
     CreateOGLWindow("Tarvik terrain benchmark", 800, 600, 32, false);
-    std::printf("renderer: %s; minimum of several runs each\n",
+    std::printf("renderer: %s; times are minima of runs alternating with their floor's\n",
                 reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
     TextureFigures();
     MeshFigures();

@@ -6,6 +6,7 @@
 #include "gl_extensions.h"
 #include "mipmaps.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <limits>
 #include <memory>
@@ -51,8 +52,13 @@ void CopyPixel(std::uint8_t* To, const std::uint8_t* From)
     To[2] = From[2];
 }
 
+// Side of the square blocks the mirrored walk goes through: a block's rows and its mirror's
+// columns stay in the cache while they are used.
+constexpr std::int32_t BLOCK = 32;
+
 // Output row r, column c is classed by lookup column r, row c, and the other way round: each
 // step reads the two mirrored lookup pixels before writing either, so Output may be Lookup.
+// The pairs above the diagonal are walked block by block, rows in order within a block.
 void PaintMirroredPairs(const std::uint8_t* Lookup, std::uint8_t* Output, std::int32_t Side,
                         const std::uint8_t (&ClassOf)[256], const TileReader (&Tiles)[4])
 {
@@ -64,25 +70,33 @@ void PaintMirroredPairs(const std::uint8_t* Lookup, std::uint8_t* Output, std::i
         const TileReader& tile = Tiles[k];
         return tile.Bits + tile.RowOffset[Row] + tile.ColumnOffset[Column];
     };
-    for (std::int32_t r = 0; r < Side; ++r) {
-        const std::size_t diagonal = std::size_t(r) * stride + std::size_t(r) * 3;
-        {
-            const std::uint8_t own[3] = {Lookup[diagonal], Lookup[diagonal + 1],
-                                         Lookup[diagonal + 2]};
-            CopyPixel(Output + diagonal, source(own, own[0], r, r));
-        }
-        const std::uint8_t* across = Lookup + diagonal + 3;    // row r, column c
-        const std::uint8_t* down = Lookup + diagonal + stride; // row c, column r
-        std::uint8_t* outAcross = Output + diagonal + 3;
-        std::uint8_t* outDown = Output + diagonal + stride;
-        for (std::int32_t c = r + 1; c < Side;
-             ++c, across += 3, down += stride, outAcross += 3, outDown += stride) {
-            const std::uint8_t a[3] = {across[0], across[1], across[2]};
-            const std::uint8_t d[3] = {down[0], down[1], down[2]};
-            const std::uint8_t* intoAcross = source(a, d[0], r, c);
-            const std::uint8_t* intoDown = source(d, a[0], c, r);
-            CopyPixel(outAcross, intoAcross);
-            CopyPixel(outDown, intoDown);
+    for (std::int32_t r0 = 0; r0 < Side; r0 += BLOCK) {
+        const std::int32_t r1 = std::min(Side, r0 + BLOCK);
+        for (std::int32_t c0 = r0; c0 < Side; c0 += BLOCK) {
+            const std::int32_t c1 = std::min(Side, c0 + BLOCK);
+            for (std::int32_t r = r0; r < r1; ++r) {
+                std::int32_t c = std::max(c0, r);
+                if (c == r) { // on the diagonal the pixel is its own mirror
+                    const std::size_t at = std::size_t(r) * stride + std::size_t(r) * 3;
+                    const std::uint8_t own[3] = {Lookup[at], Lookup[at + 1], Lookup[at + 2]};
+                    CopyPixel(Output + at, source(own, own[0], r, r));
+                    ++c;
+                }
+                const std::size_t acrossAt = std::size_t(r) * stride + std::size_t(c) * 3;
+                const std::size_t downAt = std::size_t(c) * stride + std::size_t(r) * 3;
+                const std::uint8_t* across = Lookup + acrossAt; // row r, column c
+                const std::uint8_t* down = Lookup + downAt;     // row c, column r
+                std::uint8_t* outAcross = Output + acrossAt;
+                std::uint8_t* outDown = Output + downAt;
+                for (; c < c1; ++c, across += 3, down += stride, outAcross += 3, outDown += stride) {
+                    const std::uint8_t a[3] = {across[0], across[1], across[2]};
+                    const std::uint8_t d[3] = {down[0], down[1], down[2]};
+                    const std::uint8_t* intoAcross = source(a, d[0], r, c);
+                    const std::uint8_t* intoDown = source(d, a[0], c, r);
+                    CopyPixel(outAcross, intoAcross);
+                    CopyPixel(outDown, intoDown);
+                }
+            }
         }
     }
 }
