@@ -270,8 +270,10 @@ bool VBOGenTerrainFromPixels(GenVBO& VBO, float Scale, float Height, float Quali
         // New arrays are filled before they replace the old ones: a refusal changes nothing.
         std::vector<TGLVector> vert, norm;
         std::vector<TGLTexCoord> tex;
-        const unsigned long long bytes = (unsigned long long)vertices * 32u;
-        if (!TryAllocating("terrain mesh arrays", std::size_t(bytes), [&] {
+        // The byte count only names the need; a 32-bit build cannot hold the largest ones.
+        const std::size_t bytes = std::size_t(
+            std::min<std::uint64_t>(std::uint64_t(vertices) * 32u, std::numeric_limits<std::size_t>::max()));
+        if (!TryAllocating("terrain mesh arrays", bytes, [&] {
                 vert.reserve(count);
                 norm.reserve(count);
                 tex.reserve(count);
