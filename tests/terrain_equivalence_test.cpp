@@ -2,7 +2,7 @@
 // computations written here from the documented behaviour, on odd and non-power-of-two sizes,
 // wrapping tiles, SizeTile and Quality above 1, and every class boundary.
 #include "support/bmp_writer.h"
-#include "support/test_window.h"
+#include "support/window_fixture.h"
 #include "tarvik/tvk_optimize.h"
 
 #include <gtest/gtest.h>
@@ -173,38 +173,30 @@ const CompositeCase COMPOSITE_CASES[] = {
     {32, {{{11, 13}, {32, 32}, {7, 7}, {20, 9}}}, 4, {3, 30, 90, 200}},
 };
 
-class TerrainTextureEquivalence : public testing::TestWithParam<CompositeCase> {
+class TerrainTextureEquivalence : public TestSupport::TextureFixture,
+                                  public testing::WithParamInterface<CompositeCase> {
 protected:
-    static void SetUpTestSuite() { TestSupport::EnsureTestWindow(); }
-    void SetUp() override { glPixelStorei(GL_PACK_ALIGNMENT, 1); }
     void TearDown() override
     {
         if (texture_ != 0) glDeleteTextures(1, &texture_);
     }
 
     // Level 0 of the bound texture, with its size.
-    std::vector<std::uint8_t> ReadLevel0(GLint& width, GLint& height)
+    static std::vector<std::uint8_t> ReadLevel0(GLint& width, GLint& height)
     {
-        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
-        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
-        std::vector<std::uint8_t> texels(std::size_t(width) * std::size_t(height) * 3);
-        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_UNSIGNED_BYTE, texels.data());
-        return texels;
+        width = LevelParam(0, GL_TEXTURE_WIDTH);
+        height = LevelParam(0, GL_TEXTURE_HEIGHT);
+        return TestSupport::ReadTextureLevel(0);
     }
 
-    // Every level of the bound texture, one after another.
-    std::vector<std::uint8_t> ReadAllLevels()
+    // Every level of the bound texture, one after another, down to 1 x 1.
+    static std::vector<std::uint8_t> ReadAllLevels()
     {
         std::vector<std::uint8_t> all;
-        for (GLint level = 0;; ++level) {
-            GLint width = 0, height = 0;
-            glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_WIDTH, &width);
-            glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_HEIGHT, &height);
-            if (width == 0 || height == 0) break;
-            const std::size_t at = all.size();
-            all.resize(at + std::size_t(width) * std::size_t(height) * 3);
-            glGetTexImage(GL_TEXTURE_2D, level, GL_RGB, GL_UNSIGNED_BYTE, &all[at]);
-            if (width == 1 && height == 1) break;
+        for (int level = 0;; ++level) {
+            const std::vector<std::uint8_t> texels = TestSupport::ReadTextureLevel(level);
+            all.insert(all.end(), texels.begin(), texels.end());
+            if (texels.size() <= 3) break;
         }
         return all;
     }
