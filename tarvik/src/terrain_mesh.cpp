@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <memory>
 #include <utility>
 
 namespace TVK_Optimize {
@@ -29,6 +28,12 @@ constexpr float MAX_QUALITY = 16777216.0f;
 bool UsableQuality(float Quality) { return Quality >= 1.0f && Quality <= MAX_QUALITY; }
 
 std::int64_t CellsAlong(std::int32_t Side, std::int64_t Step) { return (Side + Step - 1) / Step; }
+
+// A byte count to name in a refusal; a 32-bit build cannot express the largest ones.
+std::size_t Saturated(std::uint64_t Bytes)
+{
+    return std::size_t(std::min<std::uint64_t>(Bytes, std::numeric_limits<std::size_t>::max()));
+}
 
 struct MeshPoint {
     TGLVector Position;
@@ -221,9 +226,10 @@ bool PlanMesh(MeshPlan& Plan, const TGLPixelBuffer& Map, float Scale, float Heig
     const std::int64_t step = std::int64_t(Quality);
     const std::int64_t points = (CellsAlong(Map.Width, step) + 1) * (CellsAlong(Map.Height, step) + 1);
     const bool surface = Normals == TERRAIN_NORMALS_SURFACE;
-    const std::size_t planBytes = std::size_t(Map.Width + Map.Height) * 64 +
-                                  (surface ? std::size_t(points) * 4 * sizeof(TGLVector) : 0);
-    if (!TryAllocating("terrain mesh grid", planBytes, [&] {
+    // Roughly what the axes, the two lines and the surface normals need, to name in a refusal.
+    const std::uint64_t planBytes = (std::uint64_t(Map.Width) + std::uint64_t(Map.Height)) * 200 +
+                                    (surface ? std::uint64_t(points) * 4 * sizeof(TGLVector) : 0);
+    if (!TryAllocating("terrain mesh grid", Saturated(planBytes), [&] {
             PlanAxis(Plan.Across, Map.Width, Quality, Scale, TSize, false, 3);
             PlanAxis(Plan.Deep, Map.Height, Quality, Scale, TSize, true, rowBytes);
             Plan.NearLine.resize(Plan.Deep.Coord.size());
@@ -270,10 +276,8 @@ bool VBOGenTerrainFromPixels(GenVBO& VBO, float Scale, float Height, float Quali
         // New arrays are filled before they replace the old ones: a refusal changes nothing.
         std::vector<TGLVector> vert, norm;
         std::vector<TGLTexCoord> tex;
-        // The byte count only names the need; a 32-bit build cannot hold the largest ones.
-        const std::size_t bytes = std::size_t(
-            std::min<std::uint64_t>(std::uint64_t(vertices) * 32u, std::numeric_limits<std::size_t>::max()));
-        if (!TryAllocating("terrain mesh arrays", bytes, [&] {
+        const std::uint64_t bytes = std::uint64_t(vertices) * 32u;
+        if (!TryAllocating("terrain mesh arrays", Saturated(bytes), [&] {
                 vert.reserve(count);
                 norm.reserve(count);
                 tex.reserve(count);
