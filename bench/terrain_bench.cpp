@@ -263,6 +263,10 @@ void MeshFigures()
         Compare("256 x 256 q4 file, fresh arrays", 20,
                 {[&] { VBOGenTerrain(mesh, 0.15f, 2.25f, 4, 1, HEIGHTMAP); }, empty}, FRESH_FLOOR,
                 floors.fresh);
+        const Picture small = DecodeBmp24(HEIGHTMAP);
+        Compare("256 x 256 q4 from pixels, fresh arrays", 20,
+                {[&] { VBOGenTerrainFromPixels(mesh, 0.15f, 2.25f, 4, 1, small.View()); }, empty},
+                FRESH_FLOOR, floors.fresh);
     }
     const Picture map = DecodeBmp24(LOOKUP);
     GenVBO finished;

@@ -231,7 +231,9 @@ struct TGLPixelBuffer {
 /// `Lookup` painted from the tiles `Tex1` to `Tex4` by the thresholds `H0` to `H3` (byte scale,
 /// 0 to 255) and `SizeTile`, uploaded with a full mipmap chain; for the same pixels the texture
 /// equals the file-based call's. A tile with no pixels or smaller than `SizeTile` leaves its class
-/// unpainted. Returns true with the new texture (owned by the caller, bound, GL_TEXTURE_2D
+/// unpainted. The texture keeps the lookup's size whatever it is; each mipmap level halves the
+/// previous one (rounding down) by the rounded mean of 2 × 2 texels (on a driver without
+/// non-power-of-two textures, GLU's chain, which resamples). Returns true with the new texture (owned by the caller, bound, GL_TEXTURE_2D
 /// enabled) in `Texture`. Returns false, with `Texture` unchanged and a reason for
 /// GetLastFailure, for a lookup with no pixels, not square, larger than 2^31 bytes, or whose
 /// working memory cannot be allocated. Both library filters are GL_LINEAR afterwards.

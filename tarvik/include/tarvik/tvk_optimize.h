@@ -59,9 +59,9 @@ TARVIK_API bool VBOGenTerrainFromPixels(GenVBO& VBO, float Scale, float Height, 
                                         TTerrainNormals Normals = TERRAIN_NORMALS_RADIAL);
 
 /// VBOGenTerrain with true surface normals (TERRAIN_NORMALS_SURFACE) instead of the radial ones;
-/// positions and texture coordinates are the same. Returns false, with the object unchanged and
-/// a reason for GetLastFailure, when the file cannot be read as a 24-bit bitmap or the mesh is
-/// refused as VBOGenTerrainFromPixels refuses it.
+/// positions and texture coordinates are the same. Returns false, with the object unchanged, when
+/// the file cannot be read as a 24-bit bitmap (the bitmap reader gives the reason) or the mesh is
+/// refused as VBOGenTerrainFromPixels refuses it (with its reason for GetLastFailure).
 TARVIK_API bool VBOGenTerrainSmooth(GenVBO& VBO, float Scale, float Height, float Quality,
                                     float TSize, const char* BmpName);
 
