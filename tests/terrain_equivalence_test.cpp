@@ -171,6 +171,9 @@ const CompositeCase COMPOSITE_CASES[] = {
     {17, {{{10, 10}, {17, 17}, {9, 3}, {30, 30}}}, 3, DEMO},
     {1, {{{1, 1}, {1, 1}, {1, 1}, {1, 1}}}, 1, DEMO},
     {32, {{{11, 13}, {32, 32}, {7, 7}, {20, 9}}}, 4, {3, 30, 90, 200}},
+    {33, {{{16, 16}, {9, 8}, {33, 40}, {5, 7}}}, 2, DEMO},   // sides across the walk's blocks
+    {70, {{{64, 64}, {25, 17}, {12, 12}, {70, 3}}}, 3, DEMO},
+    {100, {{{256, 256}, {31, 31}, {99, 101}, {8, 8}}}, 1, {20, 60, 61, 250}},
 };
 
 class TerrainTextureEquivalence : public TestSupport::TextureFixture,
