@@ -762,9 +762,9 @@ TARVIK_API void PutPixelTexture(std::uint8_t* Bit, std::int32_t PX, std::int32_t
 /// lookup) and four tile bitmaps. Each lookup pixel is classed by its **red** byte (green and
 /// blue are ignored) against the thresholds, on the byte scale 0–255, first match wins:
 /// H0 ≤ red ≤ H1 − 1 takes `Tex1`, up to H2 − 1 `Tex2`, up to H3 − 1 `Tex3`, up to 255
-/// `Tex4`; red below H0 keeps the lookup's own colour. The pixel is painted from its tile, read tiled
-/// and shrunk by `SizeTile` (GetRGBBits() with Size = SizeTile, Scale = 1) at the same column
-/// and row.
+/// `Tex4`; red below H0 keeps the lookup's own colour. The pixel is painted from its tile,
+/// read tiled and shrunk by `SizeTile` (GetRGBBits() with Size = SizeTile, Scale = 1) at the
+/// same column and row. GenTexTerrainFromPixels() does the same from pictures in memory.
 ///
 /// The lookup must be **square**. The texture is stored **transposed**: texture row x, column z
 /// holds the composite's column x, row z. To draw it the right way round on a mesh whose
@@ -774,13 +774,14 @@ TARVIK_API void PutPixelTexture(std::uint8_t* Bit, std::int32_t PX, std::int32_t
 /// glMatrixMode(GL_MODELVIEW);` (the two turns map (s, t) to (t, s)), as the terrain demo does.
 ///
 /// Bitmaps must be uncompressed 24-bit BMP files (rows bottom-up or top-down, any width) within
-/// #BMP_MAX_SIDE and #BMP_MAX_PIXELS. The texture has the lookup's size, 3 components, GL_REPEAT, minification
-/// GL_LINEAR_MIPMAP_LINEAR and magnification GL_LINEAR; it stays bound, GL_TEXTURE_2D is
-/// enabled, and it belongs to the caller. On return #GL_MIN_FILTER and #GL_MAG_FILTER are both
-/// GL_LINEAR, whatever they were. A lookup that is missing, unreadable, not 24-bit or not
-/// square makes no texture and leaves `Texture` unchanged; a tile that is missing, unreadable
-/// or smaller than `SizeTile` leaves its class unpainted. A file that is refused leaves its
-/// reason for GetLastFailure(). Needs a current rendering context.
+/// #BMP_MAX_SIDE and #BMP_MAX_PIXELS. The texture has the lookup's size, 3 components,
+/// GL_REPEAT, minification GL_LINEAR_MIPMAP_LINEAR and magnification GL_LINEAR, and mipmap
+/// levels as GenTexTerrainFromPixels() describes; it stays bound, GL_TEXTURE_2D is enabled, and
+/// it belongs to the caller. On return #GL_MIN_FILTER and #GL_MAG_FILTER are both GL_LINEAR,
+/// whatever they were. A lookup that is missing, unreadable, not 24-bit or not square, or
+/// whose working memory cannot be allocated, makes no texture and leaves `Texture` unchanged,
+/// with its reason for GetLastFailure(); a tile that is missing, unreadable or smaller than
+/// `SizeTile` leaves its class unpainted. Needs a current rendering context.
 /// \param H0 lowest red value of the class of `Tex1`. \param H1 first red value of `Tex2`.
 /// \param H2 first red value of `Tex3`. \param H3 first red value of `Tex4`.
 /// \param SizeTile tile shrink factor, at least 1: each repetition of a tile shows every
@@ -798,8 +799,11 @@ TARVIK_API void GenTexTerrain(float H0, float H1, float H2, float H3, std::int32
 /// row 0 (the first in memory) the bottom row of the picture. The bytes stay the caller's; the
 /// functions taking a TGLPixelBuffer only read them, during the call.
 struct TGLPixelBuffer {
+    /// The first byte of row 0; Width × Height × 3 bytes are read. Null counts as no pixels.
     const std::uint8_t* Bits;
+    /// Width in pixels; 0 or less counts as no pixels.
     std::int32_t Width;
+    /// Height in pixels; 0 or less counts as no pixels.
     std::int32_t Height;
 };
 
@@ -809,10 +813,20 @@ struct TGLPixelBuffer {
 /// equals the file-based call's. A tile with no pixels or smaller than `SizeTile` leaves its class
 /// unpainted. The texture keeps the lookup's size whatever it is; each mipmap level halves the
 /// previous one (rounding down) by the rounded mean of 2 × 2 texels (on a driver without
-/// non-power-of-two textures, GLU's chain, which resamples). Returns true with the new texture (owned by the caller, bound, GL_TEXTURE_2D
-/// enabled) in `Texture`. Returns false, with `Texture` unchanged and a reason for
+/// non-power-of-two textures, GLU's chain, which resamples). It is stored transposed, like
+/// GenTexTerrain()'s. Returns true with the new texture (owned by the caller, bound,
+/// GL_TEXTURE_2D enabled) in `Texture`. Returns false, with `Texture` unchanged and a reason for
 /// GetLastFailure, for a lookup with no pixels, not square, larger than 2^31 bytes, or whose
-/// working memory cannot be allocated. Both library filters are GL_LINEAR afterwards.
+/// working memory cannot be allocated. Both library filters are GL_LINEAR afterwards. Needs a
+/// current rendering context.
+/// \param H0 lowest red value of the class of `Tex1`. \param H1 first red value of `Tex2`.
+/// \param H2 first red value of `Tex3`. \param H3 first red value of `Tex4`.
+/// \param SizeTile tile shrink factor, at least 1 (as in GenTexTerrain()).
+/// \param Lookup the square heightmap; only its red bytes are read.
+/// \param Tex1 tile for the lowest class. \param Tex2 tile for the second class.
+/// \param Tex3 tile for the third class. \param Tex4 tile for the highest class.
+/// \param Texture receives the new texture name on success.
+/// \return true when the texture was made.
 TARVIK_API bool GenTexTerrainFromPixels(float H0, float H1, float H2, float H3,
                                         std::int32_t SizeTile, const TGLPixelBuffer& Lookup,
                                         const TGLPixelBuffer& Tex1, const TGLPixelBuffer& Tex2,

@@ -100,9 +100,12 @@ TARVIK_API void VBOTexCoord2f(GenVBO& VBO, std::int32_t Num, float S, float T);
 /// Corners on the far column and row take the heights of column 0 and row 0.
 ///
 /// A `Quality` that divides W and H gives 6 × W × H / Quality² vertices; otherwise the last
-/// cells reach past the edge (wrapping) and the arrays are sized for them. A refused call
-/// leaves the mesh unchanged: `Quality` below 1, above 2^24 or not a number, or a file that is
-/// missing, unreadable or not 24-bit (its reason is left for Tarvik::GetLastFailure()).
+/// cells reach past the edge (wrapping) and the arrays are sized for them. Arrays that already
+/// hold the vertex count are overwritten in place. A refused call leaves the mesh unchanged:
+/// `Quality` below 1, above 2^24 or not a number; or, each with its reason for
+/// Tarvik::GetLastFailure(), a file that is missing, unreadable or not 24-bit, more than
+/// 2^31 − 1 vertices, or arrays that cannot be allocated. VBOGenTerrainSmooth() builds the same
+/// mesh with surface normals, VBOGenTerrainFromPixels() from a heightmap in memory.
 /// \param VBO the mesh to fill; earlier arrays and count are replaced, buffer names untouched.
 /// \param Scale world units per heightmap pixel, across and deep; also a factor of the height.
 /// \param Height extra height factor.
@@ -132,6 +135,14 @@ enum TTerrainNormals : std::int32_t {
 /// unchanged and a reason for GetLastFailure, for a `Quality` below 1, above 2^24 or not a
 /// number, a heightmap with no pixels, a vertex count above 2^31 − 1, or arrays that cannot be
 /// allocated. Makes no OpenGL call.
+/// \param VBO the mesh to fill; buffer names untouched.
+/// \param Scale world units per heightmap pixel, across and deep; also a factor of the height.
+/// \param Height extra height factor.
+/// \param Quality the grid step: side of a cell in pixels.
+/// \param TSize texture repetitions across the whole terrain.
+/// \param HeightMap the heightmap; only its red bytes are read, during the call.
+/// \param Normals TERRAIN_NORMALS_RADIAL (as VBOGenTerrain()) or TERRAIN_NORMALS_SURFACE.
+/// \return true when the mesh was filled.
 TARVIK_API bool VBOGenTerrainFromPixels(GenVBO& VBO, float Scale, float Height, float Quality,
                                         float TSize, const Tarvik::TGLPixelBuffer& HeightMap,
                                         TTerrainNormals Normals = TERRAIN_NORMALS_RADIAL);
@@ -140,6 +151,13 @@ TARVIK_API bool VBOGenTerrainFromPixels(GenVBO& VBO, float Scale, float Height, 
 /// positions and texture coordinates are the same. Returns false, with the object unchanged, when
 /// the file cannot be read as a 24-bit bitmap (the bitmap reader gives the reason) or the mesh is
 /// refused as VBOGenTerrainFromPixels refuses it (with its reason for GetLastFailure).
+/// \param VBO the mesh to fill; buffer names untouched.
+/// \param Scale world units per heightmap pixel, across and deep; also a factor of the height.
+/// \param Height extra height factor.
+/// \param Quality the grid step: side of a cell in pixels.
+/// \param TSize texture repetitions across the whole terrain.
+/// \param BmpName file name of the heightmap (as for VBOGenTerrain()).
+/// \return true when the mesh was filled.
 TARVIK_API bool VBOGenTerrainSmooth(GenVBO& VBO, float Scale, float Height, float Quality,
                                     float TSize, const char* BmpName);
 
