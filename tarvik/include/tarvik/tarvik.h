@@ -884,6 +884,14 @@ extern TARVIK_API WNDCLASSEXA WindowClassEx;
 /// #GetInputCommand, #ShowMenuBar must be true. A missing normal picture leaves the button
 /// rectangular, with no hover picture; a missing hover or pressed picture draws nothing in that
 /// state. The button releases its pictures when destroyed.
+///
+/// **Over the OpenGL window.** Under Wine, a button made a child of the OpenGL window keeps its
+/// shape and its clicks but shows none of its pictures (a plain disc): Wine's OpenGL surface
+/// covers what GDI draws in that window's client area, children included. This is the
+/// platform's doing, not the button's; on Windows the window's WS_CLIPCHILDREN style keeps
+/// OpenGL out of its children. To place buttons over the OpenGL picture on both, put them in a
+/// small frameless pop-up window owned by the OpenGL window and kept over it (the pop-up then
+/// receives their WM_COMMAND), as examples/gl_buttons.cpp does.
 /// \param Wnd the button. \param iMsg the message. \param wParam message parameter.
 /// \param lParam message parameter.
 /// \return 0 for the messages it handles, otherwise DefWindowProcA's result.
