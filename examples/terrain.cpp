@@ -105,7 +105,7 @@ bool OnScreen(double u, double v, int& x, int& y)
 void CheckFrame()
 {
     int x = 0, y = 0;
-    OnScreen(0.72, 0.28, x, y);
+    OnScreen(0.72, 0.34, x, y); // on the slope facing the camera, still above the snow line
     const Example::Pixel peak = Example::ReadPixel(x, y);
     Example::Check(peak.r > 150 && peak.g > 150 && peak.b > 150, "snow on the peak", peak);
     OnScreen(0.28, 0.72, x, y);

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs every example headless as a user would (examples/<name>.exe --close-after MS), takes a
 # screenshot of its window while it runs, and checks the picture: each OpenGL example checks its
-# own last frame (glReadPixels) and prints "check:" lines; the image-button example is checked
-# here, on the screenshot, for the colours of its buttons' pictures.
+# own last frame (glReadPixels) and prints "check:" lines; the buttons of the image-button
+# examples are checked here, on a screenshot of the display, for the colours of their pictures,
+# and clicked.
 # Runs inside the test session. Argument: the win64 build folder. The screenshots stay in
 # tests/work/examples of the build folder (the README's gallery is made from them).
 set -uo pipefail
@@ -27,16 +28,18 @@ find_window() { # find_window TITLE_REGEX SECONDS
   return 1
 }
 
-# run_example NAME TITLE_REGEX: runs it for a few seconds, screenshots it, waits for its end;
-# its output goes to $out/NAME.log and its exit code to $out/NAME.code.
+# run_example NAME TITLE_REGEX [WHILE_RUNNING]: runs it for a few seconds, screenshots it, runs
+# the command WHILE_RUNNING (given the window id) if any, waits for its end. Its output goes to
+# $out/NAME.log and its exit code to $out/NAME.code.
 run_example() {
-  local name=$1 title=$2 window pid code
-  (cd "$out" && exec "$WINE" "$build/examples/$name.exe" --close-after 6000) \
+  local name=$1 title=$2 while_running=${3:-} window pid code
+  (cd "$out" && exec "$WINE" "$build/examples/$name.exe" --close-after 8000) \
     >"$out/$name.log" 2>&1 &
   pid=$!
   if window=$(find_window "$title" 60); then
     sleep 3
     import -window "$window" "$out/$name.png" 2>/dev/null
+    [ -n "$while_running" ] && $while_running "$window" "$name"
   fi
   wait "$pid"
   code=$?
@@ -54,6 +57,71 @@ for name in minimal_window lit_object textures terrain; do
   check "$name: its picture checks held" own_checks_held "$name"
   check "$name: screenshot taken" test -s "$out/$name.png"
 done
+
+# Looks at each button on a screenshot of the whole display (the buttons may be windows of
+# their own), where the example said its centre is, for the colour of its normal picture; then
+# clicks the first button and reads the title.
+check_buttons() {
+  local window=$1 name=$2 id x y r g b seen first=""
+  import -window root "$out/$name-display.png" 2>/dev/null
+  while read -r _ id _ _ _ x y _ r g b; do
+    seen=$(convert "$out/$name-display.png" -format "%[pixel:p{$x,$y}]" info: |
+             tr -c '0-9,' ' ' | tr ',' ' ' | xargs)
+    check "$name: button $id shows its picture (expected $r $g $b, seen $seen)" \
+      near "$seen" "$r $g $b"
+    [ -z "$first" ] && first="$id $x $y"
+  done < <(tr -d '\r' <"$out/$name.log" | grep '^button [0-9]* centre on screen:')
+  check "$name: the example reported its buttons" test -n "$first"
+  [ -z "$first" ] && return
+  read -r id x y <<<"$first"
+  xdotool mousemove "$x" "$y" sleep 0.3 mousedown 1 sleep 0.2 mouseup 1
+  sleep 1
+  check "$name: a click on button $id reaches the program: $(xdotool getwindowname "$window")" \
+    bash -c "xdotool getwindowname '$window' | grep -q 'clicked.* $id\$\|clicked $id\b'"
+  xdotool mousemove 1000 700 # away, so the button returns to normal
+}
+
+near() { # near "R G B" "R G B": each channel within 12
+  local a b
+  read -ra a <<<"$1"
+  read -ra b <<<"$2"
+  for i in 0 1 2; do
+    [ $((a[i] - b[i])) -le 12 ] && [ $((b[i] - a[i])) -le 12 ] || return 1
+  done
+}
+
+echo "# image_buttons"
+run_example image_buttons "^Tarvik - image buttons" check_buttons
+check "image_buttons exits 0 after --close-after" exited_0 image_buttons
+
+echo "# gl_buttons"
+run_example gl_buttons "^Tarvik - buttons over OpenGL" check_buttons
+check "gl_buttons exits 0 after --close-after" exited_0 gl_buttons
+check "gl_buttons: its picture checks held" own_checks_held gl_buttons
+
+# The platform's side of the image-button note in README.md: a GDI-painted child window (no
+# library code) over a window cleared with GDI, and over one cleared with OpenGL.
+disc_colour() { # disc_colour MODE: the colour at the child's centre, as "R G B"
+  local x y
+  (cd "$out" && "$WINE" "$build/tests/gl_child_paint.exe" "$1" --close-after 4000) \
+    >"$out/gl_child_paint-$1.log" 2>&1 &
+  sleep 3
+  import -window root "$out/gl_child_paint-$1.png" 2>/dev/null
+  wait
+  read -r _ _ _ _ x y < <(tr -d '\r' <"$out/gl_child_paint-$1.log")
+  convert "$out/gl_child_paint-$1.png" -format "%[pixel:p{$x,$y}]" info: |
+    tr -c '0-9,' ' ' | tr ',' ' ' | xargs
+}
+echo "# a GDI-painted child over GDI and over OpenGL"
+gdi=$(disc_colour gdi)
+check "over GDI the child shows what it paints (red): $gdi" near "$gdi" "220 30 30"
+gl=$(disc_colour gl)
+if near "$gl" "220 30 30"; then
+  echo "note - over OpenGL the child shows what it paints too: this platform composes them"
+else
+  echo "note - over OpenGL the child keeps its shape but not its painting (seen $gl):" \
+       "buttons over OpenGL belong in a pop-up panel, as examples/gl_buttons.cpp does"
+fi
 
 echo "$failures failure(s)"
 [ "$failures" -eq 0 ]
