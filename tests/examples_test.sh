@@ -28,6 +28,13 @@ find_window() { # find_window TITLE_REGEX SECONDS
   return 1
 }
 
+# What the display shows where the window is (pop-ups over it included), as a PNG file.
+screenshot() { # screenshot WINDOW FILE
+  local X Y WIDTH HEIGHT
+  eval "$(xdotool getwindowgeometry --shell "$1" | grep -E '^(X|Y|WIDTH|HEIGHT)=[0-9]+$')"
+  import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$2" 2>/dev/null
+}
+
 # run_example NAME TITLE_REGEX [WHILE_RUNNING]: runs it for a few seconds, screenshots it, runs
 # the command WHILE_RUNNING (given the window id) if any, waits for its end. Its output goes to
 # $out/NAME.log and its exit code to $out/NAME.code.
@@ -38,7 +45,7 @@ run_example() {
   pid=$!
   if window=$(find_window "$title" 60); then
     sleep 3
-    import -window "$window" "$out/$name.png" 2>/dev/null
+    screenshot "$window" "$out/$name.png"
     [ -n "$while_running" ] && $while_running "$window" "$name"
   fi
   wait "$pid"
