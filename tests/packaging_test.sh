@@ -92,13 +92,15 @@ check "pkg-config lists the platform libraries only with --static: $plain_libs" 
 echo "# the shared library: tarvik.dll with its import library"
 shared_build="$work/shared-build" shared="$work/shared-prefix"
 rm -rf "$shared"
-check "the root builds and installs tarvik.dll (tests off by default)" quietly bash -c "
+check "the root builds and installs tarvik.dll" quietly bash -c "
   cmake -S '$source_dir' -B '$shared_build' -DCMAKE_TOOLCHAIN_FILE='$toolchain' \
-    -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON -DTARVIK_BUILD_DEMO=OFF &&
-  cmake --build '$shared_build' --parallel 2 --target tarvik minimal_window &&
+    -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON -DTARVIK_BUILD_TESTS=OFF \
+    -DTARVIK_BUILD_EXAMPLES=ON -DTARVIK_BUILD_DEMO=OFF &&
+  cmake --build '$shared_build' --parallel 2 --target tarvik &&
   cmake --install '$shared_build' --prefix '$shared'"
-check "an example built against the DLL draws its picture" quietly \
-  "$WINE" "$shared_build/examples/minimal_window.exe" --close-after 2500
+check "an example built against the DLL draws its picture" quietly bash -c "
+  cmake --build '$shared_build' --parallel 2 --target minimal_window &&
+  '$WINE' '$shared_build/examples/minimal_window.exe' --close-after 2500"
 for f in bin/tarvik.dll lib/libtarvik.dll.a lib/cmake/Tarvik/TarvikConfig.cmake \
          lib/pkgconfig/tarvik.pc; do
   check "installed: $f" test -f "$shared/$f"
