@@ -5,9 +5,9 @@
 // buttons' outlines and kept over the top-left corner of the OpenGL window's client area. They
 // are not made children of the OpenGL window itself: under Wine, a child window inside a window
 // that OpenGL draws to keeps its shape but not what it paints (it shows as a plain disc), because
-// the OpenGL surface covers GDI drawing in that client area. On Windows both ways work; the panel
-// works on both. The panel receives the buttons' WM_COMMAND, so the OpenGL window's procedure
-// needs no hook (its own WM_COMMAND reaches GetInputCommand only while ShowMenuBar is true).
+// Wine's OpenGL surface covers GDI drawing in that client area. The panel works under Wine and on
+// Windows alike. It receives the buttons' WM_COMMAND, so the OpenGL window's procedure needs no
+// hook (its own WM_COMMAND reaches GetInputCommand only while ShowMenuBar is true).
 // Usage: gl_buttons [--close-after MS]
 #include "tarvik/tarvik.h"
 

@@ -3,8 +3,9 @@
 // whose WM_PAINT fills a red disc (a window region cuts the disc shape), and the top-level is
 // cleared to green, with OpenGL ("gl": pixel format, context, glClear, SwapBuffers) or with GDI
 // ("gdi"). Prints the screen position of the disc's centre, then runs until --close-after MS.
-// On Windows both modes show a red disc. Under Wine the "gl" mode shows the disc's shape but not
-// what WM_PAINT drew into it: the OpenGL surface covers GDI drawing in the window's client area.
+// The "gdi" mode shows a red disc. Under Wine the "gl" mode shows the disc's shape but not what
+// WM_PAINT drew into it: Wine's OpenGL surface covers GDI drawing in the window's client area. On
+// Windows, WS_CLIPCHILDREN keeps OpenGL out of the child, which should show red in both modes.
 // Usage: gl_child_paint gl|gdi [--close-after MS]
 #include "tarvik/platform.h"
 
