@@ -18,22 +18,15 @@
 using namespace Tarvik;
 using TestSupport::BmpImage;
 using TestSupport::SolidBmp;
+using TestSupport::SuiteFile;
+using TestSupport::SuitePresent;
 using TestSupport::WriteBmp;
 
 namespace {
 
-const std::string BMPSUITE = std::string(TARVIK_TESTDATA_DIR) + "/bmpsuite";
-
 constexpr COLORREF MAGENTA = RGB(255, 0, 255);
 constexpr std::uint32_t MAGENTA_PIXEL = 0xFF00FF; // as written to a file: 0xRRGGBB
 constexpr std::uint32_t OPAQUE_PIXEL = 0x204060;
-
-bool FileExists(const std::string& path)
-{
-    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-bool HaveBmpSuite() { return FileExists(BMPSUITE + "/g"); }
 
 std::vector<RECT> RegionRects(HRGN region)
 {
@@ -468,9 +461,9 @@ std::vector<std::string> SuiteFiles(const char* folder)
 {
     std::vector<std::string> names;
     WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((BMPSUITE + "/" + folder + "/*.bmp").c_str(), &found);
+    HANDLE search = FindFirstFileA(SuiteFile(std::string(folder) + "/*.bmp").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return names;
-    do names.push_back(BMPSUITE + "/" + folder + "/" + found.cFileName);
+    do names.push_back(SuiteFile(std::string(folder) + "/" + found.cFileName));
     while (FindNextFileA(search, &found));
     FindClose(search);
     std::sort(names.begin(), names.end());
@@ -479,7 +472,7 @@ std::vector<std::string> SuiteFiles(const char* folder)
 
 TEST_F(BitmapToRegionTest, GoodSuiteFilesGiveTheShapeOfTheirPixels)
 {
-    if (!HaveBmpSuite()) GTEST_SKIP() << "BMP test suite not found at " << BMPSUITE;
+    if (!SuitePresent()) GTEST_SKIP() << "BMP test suite not found at " << SuiteFile("");
     const std::vector<std::string> files = SuiteFiles("g");
     ASSERT_FALSE(files.empty());
     for (const std::string& file : files) {
@@ -508,7 +501,7 @@ TEST_F(BitmapToRegionTest, GoodSuiteFilesGiveTheShapeOfTheirPixels)
 
 TEST_F(BitmapToRegionTest, BadAndQuestionableSuiteFilesFailCleanlyOrLoad)
 {
-    if (!HaveBmpSuite()) GTEST_SKIP() << "BMP test suite not found at " << BMPSUITE;
+    if (!SuitePresent()) GTEST_SKIP() << "BMP test suite not found at " << SuiteFile("");
     for (const char* folder : {"b", "q"}) {
         for (const std::string& file : SuiteFiles(folder)) {
             SCOPED_TRACE(file);
@@ -723,9 +716,9 @@ TEST(LoadBMPFromFileTest, FailureLeavesThePaletteArgumentAlone)
         EXPECT_EQ(LoadBMPFromFile(name, palette), nullptr) << '"' << name << '"';
         EXPECT_EQ(palette, sentinel) << '"' << name << '"';
     }
-    if (HaveBmpSuite()) {
+    if (SuitePresent()) {
         for (const char* name : {"shortfile.bmp"}) {
-            const std::string path = BMPSUITE + "/b/" + name;
+            const std::string path = SuiteFile(std::string("b/") + name);
             HPALETTE palette = sentinel;
             EXPECT_EQ(LoadBMPFromFile(path.c_str(), palette), nullptr) << path;
             EXPECT_EQ(palette, sentinel) << path;
@@ -740,7 +733,7 @@ TEST(LoadBMPFromFileTest, FailureLeavesThePaletteArgumentAlone)
 
 TEST(LoadBMPFromFileTest, SuiteFilesLoadWithTheirSizeDepthAndPalette)
 {
-    if (!HaveBmpSuite()) GTEST_SKIP() << "BMP test suite not found at " << BMPSUITE;
+    if (!SuitePresent()) GTEST_SKIP() << "BMP test suite not found at " << SuiteFile("");
     const std::vector<PALETTEENTRY> halftone = HalftoneEntries();
     int loaded = 0;
     for (const std::string& file : SuiteFiles("g")) {

@@ -1,7 +1,7 @@
 // The immediate-mode wrappers and the capture store: exact pass-through with the switches off,
 // suppression, capture with its ceiling and per-index transforms, out-of-range indices.
 // What reaches OpenGL is read back through feedback mode.
-#include "support/test_window.h"
+#include "support/window_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,6 @@
 #include <vector>
 
 using namespace Tarvik;
-using TestSupport::EnsureTestWindow;
 
 namespace {
 
@@ -90,16 +89,14 @@ bool StoreEquals(const TGLVertex3f& expected)
     return std::memcmp(&expected, &GLBaseVertex3f, sizeof(TGLVertex3f)) == 0;
 }
 
-class CapturedVerticesTest : public testing::Test {
+class CapturedVerticesTest : public TestSupport::WindowFixture {
 protected:
-    static void SetUpTestSuite() { EnsureTestWindow(); }
-
     void SetUp() override
     {
         std::memset(&GLBaseVertex3f, 0, sizeof GLBaseVertex3f);
         GLVert3fRemove = false;
         GLVert3fEnableEdit = false;
-        while (glGetError() != GL_NO_ERROR) {}
+        DiscardGLErrors();
     }
 
     void TearDown() override

@@ -1,16 +1,17 @@
 // The frame loop, its timing variables and the once-a-tick frame-rate figure in the title.
-#include "support/test_window.h"
+#include "support/window_fixture.h"
 
 #include "frame_rate.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <climits>
+#include <cstdint>
 #include <regex>
 #include <string>
 
 using namespace Tarvik;
-using TestSupport::EnsureTestWindow;
 
 namespace {
 
@@ -101,6 +102,89 @@ TEST(FrameClock, SettlesOneFrameBehindAndMeasuresTwoFrames)
     EXPECT_NEAR(clock.GetFramesRate, 2 * frameTime, 2);
 }
 
+TEST(RateTitle, AppendsTheFigureToTheApplicationTitle)
+{
+    const std::string longName(100000, 'x');
+    const struct {
+        const char* name;
+        int figure;
+        std::string expected;
+    } cases[] = {
+        {"Generazione di texture composita per un terreno", 60,
+         "Generazione di texture composita per un terreno - FPS [60]"},
+        {nullptr, 1, " - FPS [1]"},
+        {"", 7, " - FPS [7]"},
+        {"Perch\xE8", INT_MAX, "Perch\xE8 - FPS [2147483647]"},
+        {"t", INT_MIN, "t - FPS [-2147483648]"},
+        {longName.c_str(), 12, longName + " - FPS [12]"},
+    };
+    for (const auto& c : cases) {
+        std::string title = "left over from before";
+        ASSERT_TRUE(BuildRateTitle(c.name, c.figure, title));
+        EXPECT_EQ(title, c.expected) << c.figure;
+    }
+}
+
+// Keeps the frame-rate state of the program as it was around a test that drives it directly.
+class RateTickTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        saved_ = {FPSCount, ForceFPS, AddForceFPS, AddIntervalFPS};
+        savedText_ = FPSCountStr;
+        savedTitle_ = SetTitleName;
+    }
+    void TearDown() override
+    {
+        FPSCount = saved_[0];
+        ForceFPS = saved_[1];
+        AddForceFPS = saved_[2];
+        AddIntervalFPS = saved_[3];
+        FPSCountStr = savedText_;
+        SetTitleName = savedTitle_;
+    }
+
+private:
+    std::array<std::int32_t, 4> saved_{};
+    std::string savedText_;
+    const char* savedTitle_ = nullptr;
+};
+
+TEST_F(RateTickTest, ShowsTheFigureKeepsItsTextSteersAndStartsANewCount)
+{
+    SetTitleName = "Demo";
+    FPSCount = 30;
+    ForceFPS = 1;
+    AddForceFPS = 60;
+    AddIntervalFPS = 1000;
+    std::string title;
+    ASSERT_TRUE(RunRateTick(title));
+    EXPECT_EQ(title, "Demo - FPS [30]");
+    EXPECT_EQ(FPSCountStr, "30");
+    EXPECT_EQ(FPSCount, 0);
+    EXPECT_EQ(ForceFPS, 2);
+    ASSERT_TRUE(RunRateTick(title)); // no frame since: the figure shows 1
+    EXPECT_EQ(title, "Demo - FPS [1]");
+    EXPECT_EQ(FPSCountStr, "1");
+}
+
+TEST_F(RateTickTest, AnIntervalThatIsNotPositiveLeavesTitleTextAndMultiplier)
+{
+    FPSCountStr = "42";
+    ForceFPS = 3;
+    AddForceFPS = 60;
+    for (std::int32_t interval : {0, -1000}) {
+        FPSCount = 50;
+        AddIntervalFPS = interval;
+        std::string title = "unchanged";
+        EXPECT_FALSE(RunRateTick(title)) << interval;
+        EXPECT_EQ(title, "unchanged");
+        EXPECT_EQ(FPSCountStr, "42");
+        EXPECT_EQ(ForceFPS, 3);
+        EXPECT_EQ(FPSCount, 0) << "the count starts again all the same";
+    }
+}
+
 // ---- the loop in the window
 
 std::string WindowTitle()
@@ -110,9 +194,8 @@ std::string WindowTitle()
     return title;
 }
 
-class FrameLoopTest : public testing::Test {
+class FrameLoopTest : public TestSupport::WindowFixture {
 protected:
-    static void SetUpTestSuite() { EnsureTestWindow(); }
     void SetUp() override
     {
         frames = 0;

@@ -1,7 +1,7 @@
 // The hover image button driven through real messages: its class, size and place, pictures,
 // state machine, posted command, painting, and the release of everything it made.
 #include "support/bmp_writer.h"
-#include "support/test_window.h"
+#include "support/window_fixture.h"
 #include "tarvik/tarvik.h"
 
 #include "image_button_class.h"
@@ -118,11 +118,11 @@ LPARAM At(POINT p) { return MAKELPARAM(p.x, p.y); }
 
 COLORREF Colour(std::uint32_t rgb) { return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF); }
 
-class ImageButtonTest : public testing::Test {
+class ImageButtonTest : public TestSupport::WindowFixture {
 protected:
     static void SetUpTestSuite()
     {
-        TestSupport::EnsureTestWindow();
+        WindowFixture::SetUpTestSuite();
         WNDCLASSA wc = {};
         wc.lpfnWndProc = ParentProc;
         wc.hInstance = GetModuleHandleA(nullptr);

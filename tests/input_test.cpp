@@ -1,5 +1,5 @@
 // The window procedure's input state, driven through real messages, and the mouse camera.
-#include "support/test_window.h"
+#include "support/window_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,6 @@
 #include <cmath>
 
 using namespace Tarvik;
-using TestSupport::EnsureTestWindow;
 
 namespace {
 
@@ -21,9 +20,8 @@ LRESULT Send(UINT message, WPARAM wParam = 0, LPARAM lParam = 0)
     return SendMessageA(HWindow, message, wParam, lParam);
 }
 
-class InputTest : public testing::Test {
+class InputTest : public TestSupport::WindowFixture {
 protected:
-    static void SetUpTestSuite() { EnsureTestWindow(); }
     void SetUp() override
     {
         XRot = YRot = Depth = 0;
@@ -288,8 +286,7 @@ TEST_F(InputTest, MinimisedWindowKeepsFramesHarmless)
         glVertex3f(0, 1, -5);
         glEnd();
     };
-    while (glGetError() != GL_NO_ERROR) {
-    }
+    DiscardGLErrors();
     frame();
     ShowWindow(HWindow, SW_MINIMIZE);
     TestSupport::PumpMessages();
@@ -349,9 +346,8 @@ Matrix ModelView()
     return r;
 }
 
-class CameraTest : public testing::Test {
+class CameraTest : public TestSupport::WindowFixture {
 protected:
-    static void SetUpTestSuite() { EnsureTestWindow(); }
     void SetUp() override
     {
         Depth = 5;

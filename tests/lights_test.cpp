@@ -1,6 +1,6 @@
 // Lights, read back from the real GL: the standard colours, positions in the modelview frame,
 // which lights are switched on, the shared last position, and the point marker on screen.
-#include "support/test_window.h"
+#include "support/window_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,6 @@
 #include <vector>
 
 using namespace Tarvik;
-using TestSupport::EnsureTestWindow;
 
 namespace {
 
@@ -31,10 +30,8 @@ void ExpectNear4(const Float4& actual, const Float4& expected)
     for (int i = 0; i < 4; ++i) EXPECT_NEAR(actual[i], expected[i], 1e-5f) << "component " << i;
 }
 
-class LightsTest : public testing::Test {
+class LightsTest : public TestSupport::WindowFixture {
 protected:
-    static void SetUpTestSuite() { EnsureTestWindow(); }
-
     void SetUp() override
     {
         std::memcpy(saved_[0], AmbientLight, sizeof AmbientLight);
@@ -43,7 +40,7 @@ protected:
         std::memcpy(saved_[3], LightPosition, sizeof LightPosition);
         glMatrixMode(GL_MODELVIEW);
         glLoadIdentity();
-        while (glGetError() != GL_NO_ERROR) {}
+        DiscardGLErrors();
     }
 
     void TearDown() override

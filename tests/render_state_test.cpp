@@ -1,6 +1,6 @@
 // Projection and render state, read back from the real GL after each set-up call: viewport,
 // matrices, clear values, capabilities, functions, hints, light model, culling, overlay offsets.
-#include "support/test_window.h"
+#include "support/window_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,6 @@
 #include <vector>
 
 using namespace Tarvik;
-using TestSupport::EnsureTestWindow;
 
 namespace {
 
@@ -93,15 +92,13 @@ void ExpectModelviewIdentityCurrent()
     EXPECT_EQ(ReadMatrix(GL_MODELVIEW_MATRIX), Identity());
 }
 
-class RenderStateTest : public testing::Test {
+class RenderStateTest : public TestSupport::WindowFixture {
 protected:
-    static void SetUpTestSuite() { EnsureTestWindow(); }
-
     void SetUp() override
     {
         savedWidth_ = Width;
         savedHeight_ = Height;
-        while (glGetError() != GL_NO_ERROR) {}
+        DiscardGLErrors();
     }
 
     void TearDown() override

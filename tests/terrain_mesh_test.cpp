@@ -1,9 +1,8 @@
 // The heightmap terrain mesh: the walk, count, per-vertex formulas and wrap, the refusals, and
 // the upload of a mesh built from a file.
-#include "gl_extensions.h"
 #include "terrain_mesh.h"
 #include "support/bmp_writer.h"
-#include "support/test_window.h"
+#include "support/window_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -217,9 +216,8 @@ TEST(BuildTerrainMesh, CentreCornerWithoutDirectionPointsStraightUp)
 
 // ---------------------------------------------------------------- from files
 
-class TerrainMeshFileTest : public testing::Test {
+class TerrainMeshFileTest : public TestSupport::WindowFixture {
 protected:
-    static void SetUpTestSuite() { TestSupport::EnsureTestWindow(); }
 };
 
 TEST_F(TerrainMeshFileTest, ExampleHeightmapFileGivesTheExampleMesh)
@@ -304,14 +302,8 @@ TEST_F(TerrainMeshFileTest, DemoHeightmapBuildsAndUploads8192Triangles)
 
     vbo.SetVBO();
     ASSERT_NE(vbo.VBOVertices, 0u);
-    const VertexBufferFunctions& gl = VertexBuffers();
-    GLint size = 0;
-    gl.BindBuffer(GL_ARRAY_BUFFER_ARB, vbo.VBOVertices);
-    gl.GetBufferParameteriv(GL_ARRAY_BUFFER_ARB, GL_BUFFER_SIZE_ARB, &size);
-    EXPECT_EQ(size, 24576 * 12);
-    gl.BindBuffer(GL_ARRAY_BUFFER_ARB, vbo.VBOTexCoords);
-    gl.GetBufferParameteriv(GL_ARRAY_BUFFER_ARB, GL_BUFFER_SIZE_ARB, &size);
-    EXPECT_EQ(size, 24576 * 8);
+    EXPECT_EQ(TestSupport::BufferSize(vbo.VBOVertices), 24576 * 12);
+    EXPECT_EQ(TestSupport::BufferSize(vbo.VBOTexCoords), 24576 * 8);
     EXPECT_TRUE(vbo.Vert.empty());
 }
 

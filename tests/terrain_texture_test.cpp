@@ -2,7 +2,7 @@
 // the upload with mipmaps, and the refusals, read back from the real texture.
 #include "terrain_texture.h"
 #include "support/bmp_writer.h"
-#include "support/test_window.h"
+#include "support/window_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -55,21 +55,15 @@ TEST(TerrainClass, InclusiveBoundsAndTheEarlierClassWins)
 
 // ---------------------------------------------------------------- GenTexTerrain (real GL)
 
-class TerrainTextureTest : public testing::Test {
+class TerrainTextureTest : public TestSupport::TextureFixture {
 protected:
     static void SetUpTestSuite()
     {
-        TestSupport::EnsureTestWindow();
+        TextureFixture::SetUpTestSuite();
         for (int k = 0; k < 4; ++k) {
             const Colour& c = TILE_COLOUR[k];
             ASSERT_TRUE(TestSupport::WriteBmp24(TILE_FILE[k], RgbPicture(8, 8, c[0], c[1], c[2])));
         }
-    }
-    void SetUp() override
-    {
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glDisable(GL_TEXTURE_2D);
-        glBindTexture(GL_TEXTURE_2D, 0);
     }
     void TearDown() override
     {
@@ -89,8 +83,7 @@ protected:
         ASSERT_NE(texture_, 0u);
         width_ = LevelParam(0, GL_TEXTURE_WIDTH);
         height_ = LevelParam(0, GL_TEXTURE_HEIGHT);
-        texels_.assign(std::size_t(width_) * std::size_t(height_) * 3, 0);
-        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_UNSIGNED_BYTE, texels_.data());
+        texels_ = TestSupport::ReadTextureLevel(0);
     }
 
     // Texel in memory row Row, column Column of level 0.
@@ -98,25 +91,6 @@ protected:
     {
         const std::uint8_t* p = &texels_[(std::size_t(Row) * width_ + Column) * 3];
         return {p[0], p[1], p[2]};
-    }
-
-    static GLint LevelParam(int level, GLenum name)
-    {
-        GLint value = 0;
-        glGetTexLevelParameteriv(GL_TEXTURE_2D, level, name, &value);
-        return value;
-    }
-    static GLint Param(GLenum name)
-    {
-        GLint value = 0;
-        glGetTexParameteriv(GL_TEXTURE_2D, name, &value);
-        return value;
-    }
-    static GLint Bound()
-    {
-        GLint name = 0;
-        glGetIntegerv(GL_TEXTURE_BINDING_2D, &name);
-        return name;
     }
 
     GLuint texture_ = 0;
@@ -199,7 +173,7 @@ TEST_F(TerrainTextureTest, TextureHasTheLookupSizeFiltersWrapAndAFullMipmapChain
     SetQualityTexture2(GL_NEAREST, GL_NEAREST);
     Compose(RgbPicture(16, 16, 100, 0, 0));
     EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
-    EXPECT_EQ(Bound(), GLint(texture_));
+    EXPECT_EQ(BoundTexture(), GLint(texture_));
     EXPECT_EQ(width_, 16);
     EXPECT_EQ(height_, 16);
     EXPECT_EQ(LevelParam(0, GL_TEXTURE_RED_SIZE), 8);
@@ -213,8 +187,8 @@ TEST_F(TerrainTextureTest, TextureHasTheLookupSizeFiltersWrapAndAFullMipmapChain
         EXPECT_EQ(LevelParam(level, GL_TEXTURE_WIDTH), side);
         EXPECT_EQ(LevelParam(level, GL_TEXTURE_HEIGHT), side);
     }
-    std::uint8_t smallest[3] = {};
-    glGetTexImage(GL_TEXTURE_2D, 4, GL_RGB, GL_UNSIGNED_BYTE, smallest);
+    const std::vector<std::uint8_t> smallest = TestSupport::ReadTextureLevel(4);
+    ASSERT_EQ(smallest.size(), 3u);
     EXPECT_EQ(smallest[0], TILE_COLOUR[2][0]);
     EXPECT_EQ(smallest[1], TILE_COLOUR[2][1]);
     EXPECT_EQ(smallest[2], TILE_COLOUR[2][2]);
@@ -244,7 +218,7 @@ TEST_F(TerrainTextureTest, UnusableLookupMakesNoTextureAndStillRestoresTheFilter
         GenTexTerrain(0, 35, 45, 120, 3, name.c_str(), TILE_FILE[0], TILE_FILE[1], TILE_FILE[2],
                       TILE_FILE[3], texture);
         EXPECT_EQ(texture, 4242u);
-        EXPECT_EQ(Bound(), GLint(other));
+        EXPECT_EQ(BoundTexture(), GLint(other));
         EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
         EXPECT_EQ(GL_MIN_FILTER, GL_LINEAR);
         EXPECT_EQ(GL_MAG_FILTER, GL_LINEAR);
@@ -315,8 +289,8 @@ TEST_F(TerrainTextureTest, DemoDataMakesA1024TextureUsingAllFourTiles)
     for (int k = 0; k < 4; ++k) ASSERT_TRUE(LoadPackedBitmap24(name[k + 1].c_str(), tiles[k]));
     PackedImage lookup;
     ASSERT_TRUE(LoadPackedBitmap24(name[0].c_str(), lookup));
-    std::vector<std::uint8_t> texels(1024 * 1024 * 3);
-    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_UNSIGNED_BYTE, texels.data());
+    const std::vector<std::uint8_t> texels = TestSupport::ReadTextureLevel(0);
+    ASSERT_EQ(texels.size(), std::size_t(1024) * 1024 * 3);
     int perClass[4] = {};
     for (int x = 0; x < 1024; x += 7)
         for (int z = 0; z < 1024; z += 5) {

@@ -2,7 +2,7 @@
 // the checked 24-bit bitmap loader.
 #include "bitmap_file.h"
 #include "support/bmp_writer.h"
-#include "support/test_window.h"
+#include "support/window_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -197,36 +197,14 @@ TEST(PutPixelTexture, ZeroSizeWritesNothing)
 
 // ---------------------------------------------------------------- textures (real GL)
 
-class TextureTest : public testing::Test {
+class TextureTest : public TestSupport::TextureFixture {
 protected:
-    static void SetUpTestSuite() { TestSupport::EnsureTestWindow(); }
     void SetUp() override
     {
+        TextureFixture::SetUp();
         SetQualityTexture2(GL_LINEAR, GL_LINEAR);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glDisable(GL_TEXTURE_2D);
-        glBindTexture(GL_TEXTURE_2D, 0);
     }
     void TearDown() override { SetQualityTexture2(GL_LINEAR, GL_LINEAR); }
-
-    static GLint Param(GLenum name)
-    {
-        GLint value = 0;
-        glGetTexParameteriv(GL_TEXTURE_2D, name, &value);
-        return value;
-    }
-    static GLint LevelParam(int level, GLenum name)
-    {
-        GLint value = 0;
-        glGetTexLevelParameteriv(GL_TEXTURE_2D, level, name, &value);
-        return value;
-    }
-    static GLint BoundTexture()
-    {
-        GLint name = 0;
-        glGetIntegerv(GL_TEXTURE_BINDING_2D, &name);
-        return name;
-    }
 };
 
 TEST_F(TextureTest, FilterVariablesStartLinearAndTakeWhatIsSet)
@@ -256,8 +234,7 @@ TEST_F(TextureTest, GenNewTextureUploadsWithCurrentFiltersAndWrapAndStaysBound)
     EXPECT_EQ(LevelParam(0, GL_TEXTURE_HEIGHT), 2);
     EXPECT_EQ(LevelParam(1, GL_TEXTURE_WIDTH), 0) << "no mipmaps from GenNewTexture";
 
-    std::vector<std::uint8_t> read(bits.size());
-    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_UNSIGNED_BYTE, read.data());
+    const std::vector<std::uint8_t> read = TestSupport::ReadTextureLevel(0);
     EXPECT_EQ(read, bits);
 
     // Settings changed later apply to the next texture only.
@@ -283,8 +260,8 @@ TEST_F(TextureTest, AddMipmapsTexture24BuildsTheFullChainFromRedGreenBlue)
         EXPECT_EQ(LevelParam(level, GL_TEXTURE_WIDTH), side);
         EXPECT_EQ(LevelParam(level, GL_TEXTURE_HEIGHT), side);
     }
-    std::uint8_t last[3] = {};
-    glGetTexImage(GL_TEXTURE_2D, 3, GL_RGB, GL_UNSIGNED_BYTE, last);
+    const std::vector<std::uint8_t> last = TestSupport::ReadTextureLevel(3);
+    ASSERT_EQ(last.size(), 3u);
     EXPECT_EQ(last[0], 200);
     EXPECT_EQ(last[1], 100);
     EXPECT_EQ(last[2], 50);
@@ -304,8 +281,8 @@ TEST_F(TextureTest, AddMipmapsTexture32ReadsBlueGreenRedAlpha)
     GenNewTexture(4, 4, GL_REPEAT, 4, GL_BGRA, bgra.data(), texture);
     AddMipmapsTexture(32, 4, 4, bgra.data());
     EXPECT_EQ(LevelParam(2, GL_TEXTURE_WIDTH), 1);
-    std::uint8_t last[4] = {};
-    glGetTexImage(GL_TEXTURE_2D, 2, GL_RGBA, GL_UNSIGNED_BYTE, last);
+    const std::vector<std::uint8_t> last = TestSupport::ReadTextureLevel(2, GL_RGBA);
+    ASSERT_EQ(last.size(), 4u);
     EXPECT_EQ(last[0], 30);
     EXPECT_EQ(last[1], 20);
     EXPECT_EQ(last[2], 10);

@@ -2,7 +2,7 @@
 // availability tests of the vertex buffer extension and the 1.2/1.3 entry points.
 #include "gl_extensions.h"
 #include "tarvik/tvk_optimize.h"
-#include "support/test_window.h"
+#include "support/window_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,8 @@
 
 using namespace Tarvik;
 using namespace TVK_Optimize;
+using TestSupport::BufferContents;
+using TestSupport::BufferSize;
 
 namespace {
 
@@ -106,30 +108,8 @@ TEST(GenVBOObject, StartsEmptyCountsTrianglesAndFreesItsArrays)
 
 // ---------------------------------------------------------------- real GL
 
-class VBOTest : public testing::Test {
+class VBOTest : public TestSupport::WindowFixture {
 protected:
-    static void SetUpTestSuite() { TestSupport::EnsureTestWindow(); }
-
-    static GLint BufferSize(GLuint buffer)
-    {
-        const VertexBufferFunctions& gl = VertexBuffers();
-        GLint previous = 0, size = -1;
-        glGetIntegerv(GL_ARRAY_BUFFER_BINDING_ARB, &previous);
-        gl.BindBuffer(GL_ARRAY_BUFFER_ARB, buffer);
-        gl.GetBufferParameteriv(GL_ARRAY_BUFFER_ARB, GL_BUFFER_SIZE_ARB, &size);
-        gl.BindBuffer(GL_ARRAY_BUFFER_ARB, GLuint(previous));
-        return size;
-    }
-    template <typename Element>
-    static std::vector<Element> BufferContents(GLuint buffer, std::size_t count)
-    {
-        const VertexBufferFunctions& gl = VertexBuffers();
-        std::vector<Element> data(count);
-        gl.BindBuffer(GL_ARRAY_BUFFER_ARB, buffer);
-        gl.GetBufferSubData(GL_ARRAY_BUFFER_ARB, 0, GLsizeiptrARB(count * sizeof(Element)),
-                            data.data());
-        return data;
-    }
     static GLint ArrayBufferBinding()
     {
         GLint name = 0;

@@ -1,6 +1,6 @@
 // The library window: class, styles, sizes, context, status bar, fatal start-up paths, teardown.
 #include "support/child_process.h"
-#include "support/test_window.h"
+#include "support/window_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,6 @@
 
 using namespace Tarvik;
 using TestSupport::ChildEntry;
-using TestSupport::EnsureTestWindow;
 using TestSupport::RunChild;
 
 namespace {
@@ -20,7 +19,7 @@ const char CREATION_FAILED[] = "Impossibile creare la finestra per la rispettiva
 const char CONTEXT_FAILED[] = "la rispettiva applicazione non \xE8 stata inizilizata!";
 
 // This program's shared window carries a status bar with two parts.
-class WindowTest : public testing::Test {
+class WindowTest : public TestSupport::WindowFixture {
 protected:
     static void SetUpTestSuite()
     {
@@ -28,7 +27,7 @@ protected:
         MaxStatusItem = 2;
         StatusItem[1] = 200;
         StatusItem[2] = -1;
-        EnsureTestWindow();
+        WindowFixture::SetUpTestSuite();
     }
 };
 

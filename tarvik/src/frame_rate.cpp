@@ -1,11 +1,14 @@
-// Frame-rate state and the once-a-tick rate figure shown in the window title.
+// Frame-rate state, and the once-a-tick rate figure and the title text that shows it.
 #include "frame_rate.h"
 
+#include "failure_report.h"
 #include "tarvik/tarvik.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
+#include <string_view>
 
 namespace Tarvik {
 
@@ -26,6 +29,20 @@ std::int32_t ClampToInt32(std::int64_t value)
     constexpr std::int64_t hi = std::numeric_limits<std::int32_t>::max();
     return static_cast<std::int32_t>(std::clamp(value, lo, hi));
 }
+
+// The decimal digits of a 32-bit value, made without allocating.
+class DecimalText {
+public:
+    explicit DecimalText(std::int32_t value)
+        : length_(std::size_t(std::to_chars(digits_, digits_ + sizeof digits_, value).ptr - digits_))
+    {
+    }
+    std::string_view View() const { return {digits_, length_}; }
+
+private:
+    char digits_[12] = {}; // "-2147483648" is the longest
+    std::size_t length_;
+};
 
 } // namespace
 
@@ -58,16 +75,29 @@ RateFigure ComputeRateFigure(std::int32_t frames, std::int32_t forceFPS,
     return figure;
 }
 
-void RunRateTick()
+bool BuildRateTitle(const char* appTitle, std::int32_t figure, std::string& title)
+{
+    static constexpr std::string_view OPENING = " - FPS [";
+    static constexpr std::string_view CLOSING = "]";
+    const std::string_view name = appTitle ? appTitle : "";
+    const DecimalText number(figure);
+    const std::size_t length = name.size() + OPENING.size() + number.View().size() + CLOSING.size();
+    return TryAllocating("window title", length + 1, [&] {
+        title.reserve(length);
+        title.assign(name).append(OPENING).append(number.View()).append(CLOSING);
+    });
+}
+
+bool RunRateTick(std::string& title)
 {
     const RateFigure figure = ComputeRateFigure(FPSCount, ForceFPS, AddForceFPS, AddIntervalFPS);
     FPSCount = 0;
-    if (!figure.computed) return; // no usable interval: keep the title as it is
+    if (!figure.computed) return false; // no usable interval: keep the title as it is
     ForceFPS = figure.forceFPS;
-    FPSCountStr = std::to_string(figure.shown);
-    const std::string title =
-        std::string(SetTitleName ? SetTitleName : "") + " - FPS [" + FPSCountStr + "]";
-    SetWindowTextA(HWindow, title.c_str());
+    const DecimalText number(figure.shown);
+    TryAllocating("frame-rate text", number.View().size() + 1,
+                  [&] { FPSCountStr.assign(number.View()); });
+    return BuildRateTitle(SetTitleName, figure.shown, title);
 }
 
 } // namespace Tarvik

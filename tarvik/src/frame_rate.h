@@ -1,7 +1,9 @@
-// Frame timing and frame-rate arithmetic, kept free of the platform so it can be tested alone.
+// Frame timing and frame-rate arithmetic, and the rate tick's figure and title text. Nothing here
+// calls the platform: the window procedure sets the title this computes.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace Tarvik {
 
@@ -26,7 +28,14 @@ struct RateFigure {
 RateFigure ComputeRateFigure(std::int32_t frames, std::int32_t forceFPS,
                              std::int32_t addForceFPS, std::int32_t intervalMs);
 
-// The rate tick run by the window procedure on each FPS_TIMER message.
-void RunRateTick();
+// The window title for a rate figure: the application's title (none when null) followed by
+// " - FPS [", the figure and "]". False, with the reason reported, when the text cannot be made.
+bool BuildRateTitle(const char* appTitle, std::int32_t figure, std::string& title);
+
+// The rate tick, run by the window procedure on each FPS_TIMER message while ViewFPS is on: turns
+// the frames counted since the last tick into the figure, keeps it in FPSCountStr, steers ForceFPS
+// and starts a new count. True with the new window title in `title`; false when there is no
+// figure (a counting interval that is not positive) or its title cannot be made.
+bool RunRateTick(std::string& title);
 
 } // namespace Tarvik

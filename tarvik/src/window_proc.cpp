@@ -1,114 +1,54 @@
-// GLWndProc: turns the window's messages into the library's input state, keeps Active in step
-// with the window's life, forwards size changes and runs the frame-rate tick.
+// GLWndProc: decodes the window's messages and hands each to the function that acts on it (the
+// input module for keys and the mouse), keeps Active in step with the window's life, forwards size
+// changes, shows the frame rate on its timer and takes the platform's side of each input event
+// (mouse capture, the cursor in mouse-look mode).
 #include "tarvik/tarvik.h"
 
 #include "frame_rate.h"
+#include "input.h"
 
-#include <algorithm>
+#include <string>
 
 namespace Tarvik {
-
-// ---- input state (only this procedure writes it, apart from MouseFree and MSpeed)
-bool SetKey[KEY_TABLE_SIZE] = {};
-std::int32_t SetMX = 0, SetMY = 0;
-std::int32_t SetOMX = 0, SetOMY = 0;
-bool LeftMouseDown = false, RightMouseDown = false;
-bool LeftMouseDown2 = false, RightMouseDown2 = false;
-bool MouseFree = false;
-std::int32_t XCoord = 0, YCoord = 0, ZCoord = 0;
-float XRot = 0, YRot = 0, Depth = 0;
-float XRot2 = 0, YRot2 = 0, Depth2 = 0;
-std::int32_t MSpeed = 0;
-POINT MPos = {0, 0};
 
 namespace {
 
 constexpr WPARAM ESCAPE_KEY = 27;
-constexpr float MOUSE_LOOK_PITCH_LIMIT = 60.0f;
 
 // Client coordinates in lParam are signed 16-bit values (negative outside, under capture).
-int MouseX(LPARAM lParam) { return static_cast<short>(LOWORD(lParam)); }
-int MouseY(LPARAM lParam) { return static_cast<short>(HIWORD(lParam)); }
+std::int32_t MouseX(LPARAM lParam) { return static_cast<short>(LOWORD(lParam)); }
+std::int32_t MouseY(LPARAM lParam) { return static_cast<short>(HIWORD(lParam)); }
 
-void SetKeyState(WPARAM key, bool down)
+// Mouse look only while this window has the focus: the cursor is pulled back to a fixed point
+// and its offset from there turns the camera.
+void LookWithMouse()
 {
-    if (key < KEY_TABLE_SIZE) SetKey[key] = down;
+    POINT cursor = MPos; // kept as it was if the position cannot be read
+    GetCursorPos(&cursor);
+    const ScreenPoint centre = MouseLookCentre();
+    SetCursorPos(centre.x, centre.y);
+    InputMouseLook(cursor.x, cursor.y);
 }
 
-void LeftDrag(int x, int y)
+void MouseMoved(LPARAM lParam)
 {
-    const float dx = float((y - YCoord) / 2.0 * MSpeed);
-    const float dy = float((x - XCoord) / 2.0 * MSpeed);
-    XRot += dx;
-    YRot += dy;
-    XRot2 += dx;
-    YRot2 += dy;
-    XCoord = x;
-    YCoord = y;
+    InputMouseMove(MouseX(lParam), MouseY(lParam));
+    if (MouseFree && GetForegroundWindow() == HWindow) LookWithMouse();
 }
 
-void RightDrag(int y)
-{
-    const float dz = float((y - ZCoord) / 10.0 * MSpeed);
-    Depth -= dz;
-    Depth2 -= dz;
-    ZCoord = y;
-}
-
-float ClampPitch(float angle)
-{
-    return std::clamp(angle, -MOUSE_LOOK_PITCH_LIMIT, MOUSE_LOOK_PITCH_LIMIT);
-}
-
-// Mouse look: the cursor is pulled back to a fixed point and its offset turns the camera.
-void MouseLook()
-{
-    GetCursorPos(&MPos);
-    const int cx = Width / 2;
-    const int cy = Height / 2;
-    SetCursorPos(cx, cy);
-    const float dx = float((MPos.x - cx) / 100.0 * MSpeed);
-    const float dy = float((cy - MPos.y) / 100.0 * MSpeed);
-    XRot += dx;
-    YRot = ClampPitch(YRot - dy);
-    XRot2 += dx;
-    YRot2 = ClampPitch(YRot2 - dy);
-}
-
-void MouseMove(LPARAM lParam)
-{
-    const int x = MouseX(lParam);
-    const int y = MouseY(lParam);
-    SetOMX = x;
-    SetOMY = y;
-    if (LeftMouseDown) LeftDrag(x, y);
-    if (RightMouseDown && !MouseFree) RightDrag(y);
-    if (MouseFree && GetForegroundWindow() == HWindow) MouseLook();
-}
-
-void LeftButton(bool down, LPARAM lParam)
+// Each press takes the mouse capture, so a drag goes on outside the window; each release of
+// either button gives it up.
+void CaptureMouse()
 {
     ReleaseCapture();
-    if (down) SetCapture(HWindow);
-    LeftMouseDown = down;
-    LeftMouseDown2 = down;
-    const int x = down ? MouseX(lParam) : 0;
-    const int y = down ? MouseY(lParam) : 0;
-    XCoord = x;
-    YCoord = y;
-    SetMX = x;
-    SetMY = y;
+    SetCapture(HWindow);
 }
 
-void RightButton(bool down, LPARAM lParam)
+// The window title shows the rate figure once per rate tick.
+void ShowFrameRate()
 {
-    ReleaseCapture();
-    if (down) {
-        SetCapture(HWindow);
-        ZCoord = MouseY(lParam);
-    }
-    RightMouseDown = down;
-    RightMouseDown2 = down;
+    std::string title;
+    if (RunRateTick(title)) SetWindowTextA(HWindow, title.c_str());
 }
 
 void Paint(HWND window)
@@ -151,11 +91,10 @@ LRESULT CALLBACK GLWndProc(HWND Window, UINT AMessage, WPARAM wParam, LPARAM lPa
             SendMessageA(HWindow, WM_DESTROY, 0, 0);
             return 0;
         }
-        SetKeyState(wParam, true);
+        InputKeyDown(wParam);
         break;
     case WM_KEYUP:
-        SetKeyState(wParam, false);
-        MouseFree = false;
+        InputKeyUp(wParam);
         break;
     case WM_COMMAND:
         if (ShowMenuBar && GetInputCommand) GetInputCommand(Window, AMessage, wParam, lParam);
@@ -164,22 +103,26 @@ LRESULT CALLBACK GLWndProc(HWND Window, UINT AMessage, WPARAM wParam, LPARAM lPa
         if (KeepsScreenAwake(wParam)) return 0;
         break;
     case WM_TIMER:
-        if (ViewFPS && wParam == FPS_TIMER) RunRateTick();
+        if (ViewFPS && wParam == FPS_TIMER) ShowFrameRate();
         break;
     case WM_MOUSEMOVE:
-        MouseMove(lParam);
+        MouseMoved(lParam);
         break;
     case WM_LBUTTONDOWN:
-        LeftButton(true, lParam);
+        CaptureMouse();
+        InputLeftButtonDown(MouseX(lParam), MouseY(lParam));
         break;
     case WM_LBUTTONUP:
-        LeftButton(false, lParam);
+        ReleaseCapture();
+        InputLeftButtonUp();
         break;
     case WM_RBUTTONDOWN:
-        RightButton(true, lParam);
+        CaptureMouse();
+        InputRightButtonDown(MouseY(lParam));
         break;
     case WM_RBUTTONUP:
-        RightButton(false, lParam);
+        ReleaseCapture();
+        InputRightButtonUp();
         break;
     default:
         break;

@@ -22,13 +22,4 @@ void PumpMessages()
     }
 }
 
-std::vector<std::uint8_t> ReadBackBuffer(int x, int y, int width, int height)
-{
-    std::vector<std::uint8_t> pixels(static_cast<size_t>(width) * height * 4);
-    glReadBuffer(GL_BACK);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    return pixels;
-}
-
 } // namespace TestSupport

@@ -1,10 +1,8 @@
 // The one library window of a test program, created on first use and shared by its tests.
 #pragma once
 
+#include "support/gl_readback.h" // ReadBackBuffer, for the files that include only this one
 #include "tarvik/tarvik.h"
-
-#include <cstdint>
-#include <vector>
 
 namespace TestSupport {
 
@@ -15,8 +13,5 @@ void EnsureTestWindow();
 
 // Dispatches every waiting message of this thread (quit messages are dropped).
 void PumpMessages();
-
-// Reads the back buffer as RGBA rows, bottom row first.
-std::vector<std::uint8_t> ReadBackBuffer(int x, int y, int width, int height);
 
 } // namespace TestSupport

@@ -1,6 +1,21 @@
 // The platform seam: the only header that includes the window system and OpenGL headers.
-// Today it serves Win32 (user, GDI, common controls, WGL) with OpenGL 1.x and GLU; a native
-// Linux layer will provide the same subset of services behind this same header.
+// It serves Win32 (user, GDI, common controls, WGL) with OpenGL 1.x and GLU; on
+// Linux the library runs under Wine; the rest of the code reaches the platform only through here.
+//
+// Every library file sees the platform's types through this header, but only these call Win32 or
+// WGL, each for its own concern:
+//   window.cpp        window class, window, pixel format and context, status bar, fatal messages
+//   window_proc.cpp   the window procedure: default handling, painting, quit, mouse capture,
+//                     the cursor in mouse-look mode, the title with the frame rate
+//   frame_loop.cpp    the message pump, the tick count, the buffer swap, the frame-rate timer
+//   gl_extensions.cpp OpenGL entry points beyond 1.1, by name through WGL
+//   bitmap_file.cpp   loading bitmap files as device-independent bitmaps, file existence
+//   bitmap_region.cpp GDI work on bitmaps: memory contexts, palettes, regions cut from a shape
+//   image_button.cpp  the image button control: its class, painting, regions, capture, clicks
+// Everything else (records, input state, frame-rate figures, pixel access, BMP headers, texture
+// and mesh arithmetic) takes and gives plain values and calls none of it, so that it can be
+// tested without a window; the drawing files (camera, captured vertices, lights, render state,
+// textures, vertex buffers) call OpenGL and GLU only.
 #pragma once
 
 #ifndef NOMINMAX
