@@ -60,12 +60,15 @@ bool WriteData(const std::string& folder)
 {
     const int big = 256, tile = 64;
     auto landscapeAt = [](int size) {
-        return [size](int x, int y) { return Grey(Landscape((x + 0.5) / size, (y + 0.5) / size)); };
+        return [size](int x, int y) {
+            return Grey(Landscape((x + 0.5) / size, (y + 0.5) / size));
+        };
     };
     auto tileOf = [](Example::Pixel base, int grain) {
         return [base, grain](int x, int y) { return Tile(base, x, y, grain); };
     };
-    return Example::WriteBitmap(folder + "heightmap.bmp", MAP_SIZE, MAP_SIZE, landscapeAt(MAP_SIZE)) &&
+    const int map = MAP_SIZE;
+    return Example::WriteBitmap(folder + "heightmap.bmp", map, map, landscapeAt(map)) &&
            Example::WriteBitmap(folder + "lookup.bmp", big, big, landscapeAt(big)) &&
            Example::WriteBitmap(folder + "water.bmp", tile, tile, tileOf(WATER, 25)) &&
            Example::WriteBitmap(folder + "sand.bmp", tile, tile, tileOf(SAND, 12)) &&
