@@ -49,16 +49,21 @@ pkg_config() {
 }
 
 # pkg_config_build PREFIX OUT_DIR [STATIC] [EXTRA FLAGS...]: compiles and links the consumer with
-# the flags pkg-config gives, copies a DLL beside it if the package has one, and runs it.
+# the flags pkg-config gives and runs it. Against the static library everything is linked in
+# (-static); against the DLL (which -static would not link) the program gets tarvik.dll and the
+# compiler's thread library DLL beside it.
 pkg_config_build() {
   local prefix=$1 out=$2 static=$3; shift 3
-  local flags
+  local flags runtime=(-static)
   mkdir -p "$out"
   flags=$(pkg_config "$prefix" --cflags --libs $static tarvik) || return 1
+  if [ -f "$prefix/bin/tarvik.dll" ]; then
+    runtime=(-static-libgcc -static-libstdc++)
+    cp "$prefix/bin/tarvik.dll" "$("$cxx" -print-file-name=libwinpthread-1.dll)" "$out/"
+  fi
   # shellcheck disable=SC2086  # pkg-config's answer is a list of words
   quietly "$cxx" -std=c++17 -O1 "$@" "$consumer_src/main.cpp" -o "$out/consumer.exe" $flags \
-    -static -mwindows || return 1
-  [ -f "$prefix/bin/tarvik.dll" ] && cp "$prefix/bin/tarvik.dll" "$out/"
+    "${runtime[@]}" -mwindows || return 1
   "$WINE" "$out/consumer.exe" | tr -d '\r'
 }
 
