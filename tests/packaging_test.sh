@@ -88,6 +88,10 @@ check "find_package refuses a request for version 2.0 (same major version only)"
   refuses_version_2
 check "pkg-config --static --libs links a program that runs" \
   pkg_config_build "$static" "$work/static-pkg-config" --static
+version_in_header=$(sed -n 's/^#define TARVIK_VERSION_\(MAJOR\|MINOR\|PATCH\) \([0-9]*\)$/\2/p' \
+                      "$source_dir/tarvik/include/tarvik/tvk_version.h" | paste -sd.)
+check "tarvik.pc has the version of tvk_version.h ($version_in_header)" \
+  test "$(pkg_config "$static" --modversion tarvik)" = "$version_in_header"
 plain_libs=$(pkg_config "$static" --libs tarvik)
 static_libs=$(pkg_config "$static" --libs --static tarvik)
 check "pkg-config lists the platform libraries only with --static: $plain_libs" \
@@ -123,7 +127,7 @@ check "another project configures with the root as a subdirectory" \
     -DTARVIK_SOURCE_DIR="$source_dir"
 targets=$(cmake --build "$sub" --target help 2>/dev/null)
 check "the sub-project has the library target" grep -qx '\.\.\. tarvik' <<<"$targets"
-extra=$(grep -E 'gtest|gmock|_test|_bench|test_support|window_probe|terrain_demo|example' \
+extra=$(grep -E 'gtest|gmock|_test|_bench|test_support|window_probe|gl_child|demo|example' \
           <<<"$targets")
 check "it builds no test, benchmark, GoogleTest, example or demo target${extra:+: $extra}" \
   test -z "$extra"
