@@ -18,7 +18,7 @@ namespace {
 const char TITLE[] = "Tarvik - textures";
 unsigned closeAfter = 0;
 
-constexpr int SIZE = 64; // texels each way; 64 x 3 bytes a row needs no padding
+constexpr int TEXELS = 64; // texels each way; 64 x 3 bytes a row needs no padding
 constexpr Example::Pixel LIGHT = {240, 230, 200};
 constexpr Example::Pixel DARK = {30, 60, 140};
 constexpr Example::Pixel AVERAGE = {(LIGHT.r + DARK.r) / 2, (LIGHT.g + DARK.g) / 2,
@@ -30,11 +30,11 @@ GLuint mipmappedTexture = 0;
 // A packed red-green-blue buffer. PutPixelTexture takes the row first, then the column.
 std::vector<std::uint8_t> MakeCheckerboard()
 {
-    std::vector<std::uint8_t> pixels(SIZE * SIZE * 3);
-    for (int row = 0; row < SIZE; ++row) {
-        for (int column = 0; column < SIZE; ++column) {
+    std::vector<std::uint8_t> pixels(TEXELS * TEXELS * 3);
+    for (int row = 0; row < TEXELS; ++row) {
+        for (int column = 0; column < TEXELS; ++column) {
             const Example::Pixel p = ((row + column) % 2) ? DARK : LIGHT;
-            Tarvik::PutPixelTexture(pixels.data(), row, column, SIZE, std::uint8_t(p.r),
+            Tarvik::PutPixelTexture(pixels.data(), row, column, TEXELS, std::uint8_t(p.r),
                                     std::uint8_t(p.g), std::uint8_t(p.b));
         }
     }
@@ -44,16 +44,16 @@ std::vector<std::uint8_t> MakeCheckerboard()
 void MakeTextures()
 {
     const std::vector<std::uint8_t> pixels = MakeCheckerboard();
-    const Tarvik::TGLRGB2 first = Tarvik::GetRGBBits(0, 0, SIZE, SIZE, pixels.data());
+    const Tarvik::TGLRGB2 first = Tarvik::GetRGBBits(0, 0, TEXELS, TEXELS, pixels.data());
     std::printf("texel (0, 0) reads back as %.0f %.0f %.0f\n", first.R, first.G, first.B);
 
     // The filters apply to the next texture made.
     Tarvik::SetQualityTexture2(GL_NEAREST, GL_NEAREST);
-    Tarvik::GenNewTexture(SIZE, SIZE, GL_REPEAT, 3, GL_RGB, pixels.data(), sharpTexture);
+    Tarvik::GenNewTexture(TEXELS, TEXELS, GL_REPEAT, 3, GL_RGB, pixels.data(), sharpTexture);
 
     Tarvik::SetQualityTexture2(GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR);
-    Tarvik::GenNewTexture(SIZE, SIZE, GL_REPEAT, 3, GL_RGB, pixels.data(), mipmappedTexture);
-    Tarvik::AddMipmapsTexture(24, SIZE, SIZE, pixels.data()); // 24 = bits a pixel, RGB order
+    Tarvik::GenNewTexture(TEXELS, TEXELS, GL_REPEAT, 3, GL_RGB, pixels.data(), mipmappedTexture);
+    Tarvik::AddMipmapsTexture(24, TEXELS, TEXELS, pixels.data()); // 24 = bits a pixel, RGB order
 
     Tarvik::SetQualityTexture2(GL_LINEAR, GL_LINEAR); // the defaults again
 }
@@ -72,8 +72,8 @@ void DrawSquare(GLuint texture, int x, int y, int side, float repeats)
 }
 
 // Where the two squares go, in pixels from the bottom-left corner.
-constexpr int SHARP_X = 40, SHARP_Y = 80, SHARP_SIDE = SIZE * 4;
-constexpr int SOFT_X = 360, SOFT_Y = 80, SOFT_SIDE = SIZE * 4, SOFT_REPEATS = 8;
+constexpr int SHARP_X = 40, SHARP_Y = 80, SHARP_SIDE = TEXELS * 4;
+constexpr int SOFT_X = 360, SOFT_Y = 80, SOFT_SIDE = TEXELS * 4, SOFT_REPEATS = 8;
 
 void CheckFrame()
 {

@@ -106,29 +106,34 @@ run_example gl_buttons "^Tarvik - buttons over OpenGL" check_buttons
 check "gl_buttons exits 0 after --close-after" exited_0 gl_buttons
 check "gl_buttons: its picture checks held" own_checks_held gl_buttons
 
-# The platform's side of the image-button note in README.md: a GDI-painted child window (no
-# library code) over a window cleared with GDI, and over one cleared with OpenGL.
-disc_colour() { # disc_colour MODE: the colour at the child's centre, as "R G B"
-  local x y
-  (cd "$out" && "$WINE" "$build/tests/gl_child_paint.exe" "$1" --close-after 4000) \
-    >"$out/gl_child_paint-$1.log" 2>&1 &
+# The platform's side of the image-button note in README.md: a red child window over a window
+# cleared with GDI and over one cleared with OpenGL, painted by plain Win32 code (gl_child_paint)
+# and as the library's image button in the library's OpenGL window (gl_child_button).
+disc_colour() { # disc_colour NAME PROGRAM [ARGS...]: the colour at the disc's centre, "R G B"
+  local name=$1 x y
+  shift
+  (cd "$out" && "$WINE" "$@" --close-after 4000) >"$out/$name.log" 2>&1 &
   sleep 3
-  import -window root "$out/gl_child_paint-$1.png" 2>/dev/null
+  import -window root "$out/$name.png" 2>/dev/null
   wait
-  read -r _ _ _ _ x y < <(tr -d '\r' <"$out/gl_child_paint-$1.log")
-  convert "$out/gl_child_paint-$1.png" -format "%[pixel:p{$x,$y}]" info: |
+  read -r _ _ _ _ x y < <(tr -d '\r' <"$out/$name.log")
+  convert "$out/$name.png" -format "%[pixel:p{$x,$y}]" info: |
     tr -c '0-9,' ' ' | tr ',' ' ' | xargs
 }
-echo "# a GDI-painted child over GDI and over OpenGL"
-gdi=$(disc_colour gdi)
+echo "# a red child window over GDI and over OpenGL"
+gdi=$(disc_colour child-over-gdi "$build/tests/gl_child_paint.exe" gdi)
 check "over GDI the child shows what it paints (red): $gdi" near "$gdi" "220 30 30"
-gl=$(disc_colour gl)
-if near "$gl" "220 30 30"; then
-  echo "note - over OpenGL the child shows what it paints too: this platform composes them"
-else
-  echo "note - over OpenGL the child keeps its shape but not its painting (seen $gl):" \
-       "buttons over OpenGL belong in a pop-up panel, as examples/gl_buttons.cpp does"
-fi
+for case in "child-over-gl $build/tests/gl_child_paint.exe gl" \
+            "button-over-gl $build/tests/gl_child_button.exe"; do
+  # shellcheck disable=SC2086  # the case is a name, a program and its arguments
+  seen=$(disc_colour $case)
+  if near "$seen" "220 30 30"; then
+    echo "note - ${case%% *}: the child shows its red picture over OpenGL on this platform"
+  else
+    echo "note - ${case%% *}: the child keeps its shape but not its picture (seen $seen);" \
+         "buttons over OpenGL belong in a pop-up panel, as examples/gl_buttons.cpp does"
+  fi
+done
 
 echo "$failures failure(s)"
 [ "$failures" -eq 0 ]
