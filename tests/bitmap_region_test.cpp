@@ -4,7 +4,6 @@
 #include "tarvik/tarvik.h"
 
 #include "bitmap_region_scan.h"
-#include "bmp_file_header.h"
 
 #include <gtest/gtest.h>
 
@@ -305,21 +304,6 @@ void ExpectShapes(bool topDown)
     }
 }
 
-// Wine's loader leaves the pixels of top-down files blank; Windows loads them.
-bool PlatformLoadsTopDownFiles()
-{
-    BmpImage image = SolidBmp(1, 1, 0xFFFFFF);
-    image.topDown = true;
-    WriteBmp("probe.bmp", image);
-    auto bitmap = static_cast<HBITMAP>(LoadImageA(nullptr, "probe.bmp", IMAGE_BITMAP, 0, 0,
-                                                  LR_CREATEDIBSECTION | LR_LOADFROMFILE));
-    DIBSECTION section = {};
-    const bool loaded = bitmap && GetObjectA(bitmap, sizeof section, &section) &&
-                        static_cast<const std::uint8_t*>(section.dsBm.bmBits)[0] == 0xFF;
-    if (bitmap) DeleteObject(bitmap);
-    return loaded;
-}
-
 TEST_F(BitmapToRegionTest, ShapesGiveTheirRectanglesWithTheTopRowAtZero)
 {
     ExpectShapes(false);
@@ -327,7 +311,6 @@ TEST_F(BitmapToRegionTest, ShapesGiveTheirRectanglesWithTheTopRowAtZero)
 
 TEST_F(BitmapToRegionTest, TopDownFilesGiveTheSameShapes)
 {
-    if (!PlatformLoadsTopDownFiles()) GTEST_SKIP() << "this platform loads top-down files blank";
     ExpectShapes(true);
 }
 
@@ -517,86 +500,6 @@ TEST_F(BitmapToRegionTest, BadAndQuestionableSuiteFilesFailCleanlyOrLoad)
             }
             if (region) DeleteObject(region);
         }
-    }
-}
-
-// ---------------------------------------------------------------- files cut short
-
-std::vector<std::uint8_t> BytesOf(const BmpImage& image)
-{
-    EXPECT_TRUE(WriteBmp("bytes.bmp", image));
-    return TestSupport::ReadFileBytes("bytes.bmp");
-}
-
-void Store32(std::vector<std::uint8_t>& bytes, size_t at, std::uint32_t value)
-{
-    for (int i = 0; i < 4; ++i) bytes[at + i] = (value >> (8 * i)) & 0xFF;
-}
-
-TEST(BmpFileHeaderTest, TellsWholeFilesFromCutOrForeignOnesAndSpotsTopDownRows)
-{
-    BmpImage indexed = SolidBmp(5, 3, 1);
-    indexed.bitsPerPixel = 4;
-    indexed.colourTable = {0x000000, 0xFFFFFF};
-    BmpImage topDownImage = SolidBmp(5, 3, 0x123456);
-    topDownImage.topDown = true;
-    const std::vector<std::uint8_t> rgb = BytesOf(SolidBmp(5, 3, 0x123456));
-    const std::vector<std::uint8_t> pal = BytesOf(indexed);
-    const std::vector<std::uint8_t> topDown = BytesOf(topDownImage);
-
-    std::vector<std::uint8_t> notBmp = rgb;
-    notBmp[0] = 'X';
-    std::vector<std::uint8_t> rle = rgb; // compressed: rows of no fixed length
-    Store32(rle, 30, BI_RLE8);
-    std::vector<std::uint8_t> huge = rgb; // 2^31 - 1 square: must not overflow into "fits"
-    Store32(huge, 18, 0x7FFFFFFF);
-    Store32(huge, 22, 0x7FFFFFFF);
-    std::vector<std::uint8_t> topDownHuge = huge;
-    Store32(topDownHuge, 22, 0x80000001);
-    std::vector<std::uint8_t> offsetPastEnd = rgb;
-    Store32(offsetPastEnd, 10, 100000);
-    std::vector<std::uint8_t> shortHeader = rgb;
-    Store32(shortHeader, 14, 8);
-    // The old 12-byte header with 16-bit sizes: 2 x 2 pixels of 24 bits.
-    std::vector<std::uint8_t> core = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 26, 0, 0, 0, 12, 0, 0, 0,
-                                      2,   0,   2, 0, 1, 0, 24, 0};
-    core.resize(26 + 16);
-    // The same header for one pixel: the whole file is shorter than a 40-byte header's start.
-    std::vector<std::uint8_t> tinyCore = core;
-    tinyCore[18] = tinyCore[20] = 1;
-    tinyCore.resize(26 + 4);
-
-    const struct {
-        const char* name;
-        const std::vector<std::uint8_t>& bytes;
-        size_t length;
-        bool complete;
-        bool topDown;
-    } cases[] = {
-        {"whole 24-bit file", rgb, rgb.size(), true, false},
-        {"24-bit file one byte short", rgb, rgb.size() - 1, false, false},
-        {"headers only", rgb, 54, false, false},
-        {"cut inside the header", rgb, 30, false, false},
-        {"whole 4-bit file", pal, pal.size(), true, false},
-        {"4-bit file one byte short", pal, pal.size() - 1, false, false},
-        {"whole top-down file", topDown, topDown.size(), true, true},
-        {"top-down file one byte short", topDown, topDown.size() - 1, false, true},
-        {"not a BMP", notBmp, notBmp.size(), false, false},
-        {"compressed, data not checked", rle, 54, true, false},
-        {"huge picture in a small file", huge, huge.size(), false, false},
-        {"huge top-down picture in a small file", topDownHuge, topDownHuge.size(), false, true},
-        {"data offset past the end", offsetPastEnd, offsetPastEnd.size(), false, false},
-        {"header size too small", shortHeader, shortHeader.size(), false, false},
-        {"whole file with the old header", core, core.size(), true, false},
-        {"old header, one byte short", core, core.size() - 1, false, false},
-        {"one pixel with the old header", tinyCore, tinyCore.size(), true, false},
-        {"one pixel with the old header, cut in its pixel", tinyCore, 27, false, false},
-    };
-    for (const auto& c : cases) {
-        const BmpHeaderFacts facts =
-            ReadBmpHeaders(c.bytes.data(), std::min(c.length, c.bytes.size()), c.length);
-        EXPECT_EQ(facts.Complete, c.complete) << c.name;
-        EXPECT_EQ(facts.TopDown, c.topDown) << c.name;
     }
 }
 

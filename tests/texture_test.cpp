@@ -352,7 +352,7 @@ TEST_F(BitmapLoaderTest, RefusesWhatIsNotAUsable24BitBitmapAndKeepsTheImage)
     ASSERT_TRUE(TestSupport::WriteFileBytes("one-byte-short.bmp", {bytes.begin(), bytes.end() - 1}));
     ASSERT_TRUE(TestSupport::WriteFileBytes("headers-only.bmp", {bytes.begin(), bytes.begin() + 54}));
     std::vector<std::string> refused = {"", "missing.bmp", "not-a-bitmap.bmp", ".",
-                                        "top-down.bmp", "one-byte-short.bmp", "headers-only.bmp"};
+                                        "one-byte-short.bmp", "headers-only.bmp"};
     if (TestSupport::SuitePresent()) {
         for (const char* name :
              {"g/pal1.bmp", "g/pal4.bmp", "g/pal8.bmp", "g/pal8topdown.bmp", "g/rgb16.bmp", "g/rgb32.bmp",

@@ -20,10 +20,11 @@ struct PackedImage {
 // True only for an existing file (not a directory).
 bool FileExists(const char* BmpFile);
 
-// Loads a 24-bit bitmap file as a device-independent bitmap, copies its rows (with the bitmap's
-// own row stride, bottom row first) into Image and swaps them to red-green-blue. The platform
-// bitmap is released before returning. False, with Image left as it was, when the file cannot be
-// loaded, is cut short, is not 24 bits a pixel, is empty, or stores its rows top-down.
+// Reads an uncompressed 24-bit bitmap file through the checked reader straight into Image, rows
+// packed bottom row first (top-down files are turned the right way up) and swapped to
+// red-green-blue. False, with Image left as it was and the reason reported, when the file is
+// missing, is refused by the reader (cut short, malformed, over the size limits), is not plain
+// 24 bits a pixel, or its pixels cannot be allocated.
 bool LoadPackedBitmap24(const char* BmpFile, PackedImage& Image);
 
 } // namespace Tarvik

@@ -1,13 +1,16 @@
-// Bitmap files with a palette that fits them, and regions cut from a bitmap's shape.
+// Bitmap files with a palette that fits them, and regions cut from a bitmap's shape. Bitmaps
+// are built from what the checked reader accepts; the platform never sees the file itself.
 // Nothing here keeps state between calls; every handle returned belongs to the caller.
 #include "tarvik/tarvik.h"
 
 #include "bitmap_region_scan.h"
-#include "bmp_file_header.h"
+#include "bmp_reader.h"
+#include "failure_report.h"
 
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace Tarvik {
 
@@ -17,6 +20,80 @@ constexpr int PALETTE_SIZE = 256;
 constexpr WORD PALETTE_VERSION = 0x300;
 constexpr DWORD BATCH_LIMIT = 2000; // rectangles handed to the platform in one region
 constexpr DWORD REGION_HEADER_SIZE = sizeof(RGNDATAHEADER);
+
+static_assert(BMP_SIDE_LIMIT == BMP_MAX_SIDE && BMP_PIXEL_LIMIT == BMP_MAX_PIXELS,
+              "the reader enforces the documented limits");
+
+// A section's description as the platform takes it: the header and a full colour table.
+struct SectionInfo {
+    BITMAPINFOHEADER header;
+    RGBQUAD colours[PALETTE_SIZE];
+};
+
+// The same for rows whose pixels are described by colour masks.
+struct MaskedRowsInfo {
+    BITMAPINFOHEADER header;
+    DWORD masks[3];
+};
+
+BITMAPINFOHEADER BottomUpHeader(const BmpLayout& layout, DWORD compression)
+{
+    BITMAPINFOHEADER header = {};
+    header.biSize = sizeof header;
+    header.biWidth = layout.Width;
+    header.biHeight = layout.Height; // positive: bottom-up, as the reader gives the rows
+    header.biPlanes = 1;
+    header.biBitCount = layout.BitCount;
+    header.biCompression = compression;
+    return header;
+}
+
+// Masked pixels are converted by the platform into the section's plain format, as its own
+// loader does.
+bool FillFromMaskedRows(BmpFileReader& file, HBITMAP section)
+{
+    const BmpLayout& layout = file.Layout();
+    const std::size_t bytes = std::size_t(BmpRowBytes(layout));
+    std::vector<std::uint8_t> rows;
+    if (!TryAllocating(file.Path(), bytes, [&] { rows.resize(bytes); })) return false;
+    if (!ReadBmpRows(file, rows.data())) return false;
+    MaskedRowsInfo info = {BottomUpHeader(layout, BI_BITFIELDS), {}};
+    for (int i = 0; i < 3; ++i) info.masks[i] = layout.Masks[i];
+    HDC screen = GetDC(nullptr);
+    const int copied = SetDIBits(screen, section, 0, UINT(layout.Height), rows.data(),
+                                 reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS);
+    ReleaseDC(nullptr, screen);
+    if (copied == layout.Height) return true;
+    return ReportFailure("%s: the platform did not convert the masked pixels", file.Path());
+}
+
+// A section of the file's size, depth and colour table, uncompressed and bottom-up, holding the
+// file's pixels: what the platform's own loader makes of a valid file, but from checked data.
+HBITMAP SectionFromFile(BmpFileReader& file)
+{
+    const BmpLayout& layout = file.Layout();
+    SectionInfo info = {BottomUpHeader(layout, BI_RGB), {}};
+    info.header.biClrUsed = layout.ColourCount;
+    for (std::uint32_t i = 0; i < layout.ColourCount; ++i) {
+        info.colours[i] = {layout.Colours[i][0], layout.Colours[i][1], layout.Colours[i][2], 0};
+    }
+    void* bits = nullptr;
+    HBITMAP section = CreateDIBSection(nullptr, reinterpret_cast<const BITMAPINFO*>(&info),
+                                       DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!section || !bits) {
+        if (section) DeleteObject(section);
+        ReportFailure("%s: the platform cannot make a %d x %d bitmap of %u bits a pixel",
+                      file.Path(), int(layout.Width), int(layout.Height),
+                      unsigned(layout.BitCount));
+        return nullptr;
+    }
+    const bool filled = layout.Coding == BmpCoding::BitFields
+                            ? FillFromMaskedRows(file, section)
+                            : ReadBmpRows(file, static_cast<std::uint8_t*>(bits));
+    if (filled) return section;
+    DeleteObject(section);
+    return nullptr;
+}
 
 // A LOGPALETTE with room for all 256 entries.
 struct FullLogPalette {
@@ -228,15 +305,11 @@ HRGN ShapeOfBitmap(HBITMAP bitmap, HPALETTE palette, const TransparentBounds& bo
 
 HBITMAP LoadBMPFromFile(const char* BmpFile, HPALETTE& Pal)
 {
-    // The platform loader would pad a file cut short silently.
-    if (!BmpFile || !InspectBmpFile(BmpFile).Complete) return nullptr;
-    auto bitmap = static_cast<HBITMAP>(LoadImageA(nullptr, BmpFile, IMAGE_BITMAP, 0, 0,
-                                                  LR_CREATEDIBSECTION | LR_LOADFROMFILE));
+    BmpFileReader file;
+    if (!file.Open(BmpFile)) return nullptr;
+    HBITMAP bitmap = SectionFromFile(file);
     if (!bitmap) return nullptr;
-    BITMAP info = {};
-    GetObjectA(bitmap, sizeof info, &info);
-    Pal = info.bmBitsPixel * info.bmPlanes > 8 ? ScreenHalftonePalette()
-                                               : PaletteFromColourTable(bitmap);
+    Pal = file.Layout().BitCount > 8 ? ScreenHalftonePalette() : PaletteFromColourTable(bitmap);
     return bitmap;
 }
 
@@ -246,6 +319,7 @@ HRGN BitmapToRegion(const char* BmpName, COLORREF TransColor, std::uint8_t Toler
     HBITMAP bitmap = LoadBMPFromFile(BmpName, palette);
     if (!bitmap) return nullptr;
     HRGN region = ShapeOfBitmap(bitmap, palette, MakeTransparentBounds(TransColor, Tolerance));
+    if (!region) ReportFailure("%s: the platform cannot make the bitmap's region", BmpName);
     if (palette) DeleteObject(palette);
     DeleteObject(bitmap);
     return region;

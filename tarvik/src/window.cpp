@@ -2,6 +2,7 @@
 // full-screen form, pixel format and rendering context, status bar, fatal errors, teardown.
 #include "tarvik/tarvik.h"
 
+#include "failure_report.h"
 #include "image_button_class.h"
 
 #include <algorithm>
@@ -107,10 +108,20 @@ PIXELFORMATDESCRIPTOR PixelFormatRequest()
     return pfd;
 }
 
+// A class of the library's name registered earlier by the library itself (an earlier
+// WindowRegister) is ours to use; one registered by someone else is not.
+bool IsOwnClassRegistered()
+{
+    WNDCLASSA existing = {};
+    return GetClassInfoA(GetModuleHandleA(nullptr), GL_WINDOW_CLASS, &existing) &&
+           existing.lpfnWndProc == GLWndProc;
+}
+
 } // namespace
 
 void ThrowError(const char* pcErrorMessage)
 {
+    ReportFailure("%s", pcErrorMessage); // the hook hears it before the box stops everything
     MessageBoxA(nullptr, pcErrorMessage, "Error", 0);
     // A fatal start-up failure must not look like success to the shell.
     std::exit(1);
@@ -145,7 +156,7 @@ bool WindowRegister()
     wc.hCursor = ClassCursor();
     wc.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
     wc.lpszClassName = GL_WINDOW_CLASS;
-    const bool registered = (RegisterClassA(&wc) & 0xFFFF) != 0;
+    const bool registered = (RegisterClassA(&wc) & 0xFFFF) != 0 || IsOwnClassRegistered();
     RegisterImageButtonClass();
     return registered;
 }
@@ -190,7 +201,10 @@ bool CreateOGLWindow(const char* AppName, std::int32_t AppWidth, std::int32_t Ap
     Height = AppHeight;
     Bits = AppBits;
     FullScreen = AppFullScreen;
-    if (!WindowRegister()) ThrowError("Errore di registro per la rispettiva applicazione!");
+    // One library window a process: a second one, while the first lives, stays a fatal error.
+    const bool secondWindow = HWindow != nullptr && IsWindow(HWindow);
+    if (!WindowRegister() || secondWindow)
+        ThrowError("Errore di registro per la rispettiva applicazione!");
     HWindow = WindowCreate(AppName);
     if (ShowMenuBar && CreateMenuBar) CreateMenuBar();
     if (ShowStatusBar) HStatus = CreateStatusBar(HWindow);

@@ -87,6 +87,11 @@ BmpImage SolidBmp(int width, int height, std::uint32_t colour)
 
 bool WriteBmp(const std::string& path, const BmpImage& image)
 {
+    return WriteFileBytes(path, BmpBytes(image));
+}
+
+std::vector<std::uint8_t> BmpBytes(const BmpImage& image)
+{
     const std::uint32_t tableBytes = image.bitsPerPixel <= 8
                                          ? static_cast<std::uint32_t>(image.colourTable.size()) * 4
                                          : 0;
@@ -121,7 +126,37 @@ bool WriteBmp(const std::string& path, const BmpImage& image)
         PackRow(image, y, row.data());
         out.insert(out.end(), row.begin(), row.end());
     }
-    return WriteFileBytes(path, out);
+    return out;
+}
+
+std::vector<std::uint8_t> RleBmpBytes(int width, int height, int bitsPerPixel,
+                                      const std::vector<std::uint32_t>& colourTable,
+                                      const std::vector<std::uint8_t>& data)
+{
+    BmpImage header = SolidBmp(1, 1, 0);
+    header.bitsPerPixel = bitsPerPixel;
+    header.colourTable = colourTable;
+    std::vector<std::uint8_t> out = BmpBytes(header);
+    out.resize(out.size() - 4); // the one row of the 1 x 1 picture
+    Poke32(out, 18, static_cast<std::uint32_t>(width));
+    Poke32(out, 22, static_cast<std::uint32_t>(height));
+    Poke32(out, 30, bitsPerPixel == 8 ? 1 : 2); // BI_RLE8 or BI_RLE4
+    Poke32(out, 34, static_cast<std::uint32_t>(data.size()));
+    out.insert(out.end(), data.begin(), data.end());
+    Poke32(out, 2, static_cast<std::uint32_t>(out.size()));
+    return out;
+}
+
+void Poke16(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value)
+{
+    bytes[at] = value & 0xFF;
+    bytes[at + 1] = (value >> 8) & 0xFF;
+}
+
+void Poke32(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value)
+{
+    Poke16(bytes, at, value & 0xFFFF);
+    Poke16(bytes, at + 2, value >> 16);
 }
 
 RgbPicture::RgbPicture(int w, int h, std::uint8_t r, std::uint8_t g, std::uint8_t b)

@@ -27,6 +27,19 @@ BmpImage SolidBmp(int width, int height, std::uint32_t colour);
 // Writes the picture as an uncompressed BMP file; false if the file cannot be written.
 bool WriteBmp(const std::string& path, const BmpImage& image);
 
+// The bytes WriteBmp writes: file header, 40-byte info header, colour table, pixel rows.
+std::vector<std::uint8_t> BmpBytes(const BmpImage& image);
+
+// A run-length coded file (4 or 8 bits a pixel) with the given colour table (0xRRGGBB) and
+// coded data, declared `width` x `height`.
+std::vector<std::uint8_t> RleBmpBytes(int width, int height, int bitsPerPixel,
+                                      const std::vector<std::uint32_t>& colourTable,
+                                      const std::vector<std::uint8_t>& data);
+
+// Overwrites a little-endian 16- or 32-bit field of a file's bytes.
+void Poke16(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value);
+void Poke32(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value);
+
 // A picture in the library's pixel order: red, green, blue, row 0 the bottom row.
 struct RgbPicture {
     int width = 0;

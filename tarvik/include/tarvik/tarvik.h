@@ -228,4 +228,12 @@ extern WNDCLASSEXA WindowClassEx;
 
 LRESULT CALLBACK HoverButtonHandler(HWND Wnd, UINT iMsg, WPARAM wParam, LPARAM lParam);
 
+/// Largest width and largest height, in pixels, of a bitmap file the library reads. Every
+/// function that reads a file (LoadBMPFromFile, BitmapToRegion, the image button, GenTexTerrain,
+/// VBOGenTerrain) refuses a larger one with a reason (GetLastFailure).
+constexpr std::int32_t BMP_MAX_SIDE = 16384;
+/// Largest pixel count (width times height) of a bitmap file the library reads; larger files
+/// are refused like those over BMP_MAX_SIDE.
+constexpr std::int64_t BMP_MAX_PIXELS = std::int64_t(1) << 26;
+
 } // namespace Tarvik
