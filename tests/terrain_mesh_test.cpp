@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -214,6 +215,121 @@ TEST(BuildTerrainMesh, CentreCornerWithoutDirectionPointsStraightUp)
     }
 }
 
+// ---------------------------------------------------------------- from pixels, surface normals
+
+TGLPixelBuffer View(const RgbPicture& Picture) { return {Picture.rgb.data(), Picture.width, Picture.height}; }
+
+TEST(SurfaceNormals, FlatGroundPointsStraightUp)
+{
+    const RgbPicture flat(8, 6, 80, 3, 4);
+    for (float quality : {1.0f, 2.0f, 2.5f}) {
+        SCOPED_TRACE(quality);
+        GenVBO vbo;
+        ASSERT_TRUE(VBOGenTerrainFromPixels(vbo, 0.5f, 2, quality, 1, View(flat), TERRAIN_NORMALS_SURFACE));
+        ASSERT_GT(vbo.VertCount, 0);
+        for (const TGLVector& n : vbo.Norm) ExpectVector(n, TGLVector{0, 1, 0}, 1e-6f);
+    }
+}
+
+TEST(SurfaceNormals, UniformSlopeGivesTheSlopeNormalAwayFromTheWrappedEdge)
+{
+    // Red 10 x column: with Scale 1 and Height 1 the ground rises one unit a column (y = x + 4),
+    // normal (-1, 1, 0) / sqrt 2. Red 10 x row: it rises one unit a row, towards -z, normal
+    // (0, 1, 1) / sqrt 2. The last column (or row) of cells climbs back to the first heights.
+    const float k = 1.0f / std::sqrt(2.0f);
+    struct { bool acrossColumns; TGLVector normal; } slopes[] = {{true, {-k, k, 0}}, {false, {0, k, k}}};
+    for (const auto& slope : slopes) {
+        SCOPED_TRACE(slope.acrossColumns ? "rising with the column" : "rising with the row");
+        RgbPicture map(8, 8);
+        for (int r = 0; r < 8; ++r)
+            for (int c = 0; c < 8; ++c) map.Set(c, r, std::uint8_t(10 * (slope.acrossColumns ? c : r)), 0, 0);
+        GenVBO vbo;
+        ASSERT_TRUE(VBOGenTerrainFromPixels(vbo, 1, 1, 1, 1, View(map), TERRAIN_NORMALS_SURFACE));
+        int checked = 0;
+        for (std::size_t i = 0; i < vbo.Vert.size(); ++i) {
+            // Pixel column and row of the vertex; the points next to the far edge are skipped.
+            const float column = vbo.Vert[i].X + 4, row = 4 - vbo.Vert[i].Z;
+            if ((slope.acrossColumns ? column : row) > 6.5f) continue;
+            ExpectVector(vbo.Norm[i], slope.normal, 1e-6f);
+            ++checked;
+        }
+        EXPECT_GT(checked, 200);
+    }
+}
+
+TEST(SurfaceNormals, PositionsAndTextureCoordinatesAreThoseOfTheDefaultMesh)
+{
+    RgbPicture map(12, 10);
+    for (int r = 0; r < 10; ++r)
+        for (int c = 0; c < 12; ++c) map.Set(c, r, std::uint8_t((c * 37 + r * 91) % 256), 0, 0);
+    GenVBO radial, surface;
+    ASSERT_TRUE(VBOGenTerrainFromPixels(radial, 0.15f, 2.25f, 2, 1, View(map)));
+    ASSERT_TRUE(VBOGenTerrainFromPixels(surface, 0.15f, 2.25f, 2, 1, View(map), TERRAIN_NORMALS_SURFACE));
+    ASSERT_EQ(radial.VertCount, surface.VertCount);
+    EXPECT_EQ(0, std::memcmp(radial.Vert.data(), surface.Vert.data(), radial.Vert.size() * 12));
+    EXPECT_EQ(0, std::memcmp(radial.TexCoord.data(), surface.TexCoord.data(), radial.TexCoord.size() * 8));
+    for (std::size_t i = 0; i < surface.Norm.size(); ++i) {
+        const TGLVector& n = surface.Norm[i];
+        EXPECT_NEAR(n.X * n.X + n.Y * n.Y + n.Z * n.Z, 1.0f, 1e-5f);
+        EXPECT_GT(n.Y, 0.0f) << "faces point up, so do their sums";
+    }
+    // The same corner of neighbouring cells shares one normal: vertex 2 of cell (0, 0) is
+    // vertex 0 of cell (2, 2), which comes 6 cells later in the strip of X = 2 (5 cells a strip).
+    const std::size_t shared = std::size_t(6 * (1 * 5 + 1));
+    ExpectVector(surface.Vert[2], surface.Vert[shared], 0);
+    ExpectVector(surface.Norm[2], surface.Norm[shared], 0);
+}
+
+TEST(VBOGenTerrainFromPixels, RefusalsLeaveTheObjectUnchangedAndGiveAReason)
+{
+    const RgbPicture map(8, 8, 50, 0, 0);
+    struct Case {
+        const char* what;
+        TGLPixelBuffer heights;
+        float quality;
+        TTerrainNormals normals;
+    } cases[] = {
+        {"no pixels", {nullptr, 8, 8}, 1, TERRAIN_NORMALS_RADIAL},
+        {"empty", {map.rgb.data(), 0, 8}, 1, TERRAIN_NORMALS_RADIAL},
+        {"negative height", {map.rgb.data(), 8, -8}, 1, TERRAIN_NORMALS_RADIAL},
+        {"quality below 1", {map.rgb.data(), 8, 8}, 0.5f, TERRAIN_NORMALS_RADIAL},
+        {"quality not a number", {map.rgb.data(), 8, 8}, std::numeric_limits<float>::quiet_NaN(), TERRAIN_NORMALS_RADIAL},
+        {"unknown normals", {map.rgb.data(), 8, 8}, 1, TTerrainNormals(7)},
+        {"more than 2^31 - 1 vertices", {map.rgb.data(), 30000, 30000}, 1, TERRAIN_NORMALS_SURFACE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClearLastFailure();
+        GenVBO vbo;
+        vbo.VertCount = 2;
+        vbo.Vert.assign(2, TGLVector{5, 5, 5});
+        EXPECT_FALSE(VBOGenTerrainFromPixels(vbo, 1, 1, c.quality, 1, c.heights, c.normals));
+        EXPECT_STRNE(GetLastFailure(), "");
+        EXPECT_EQ(vbo.VertCount, 2);
+        ASSERT_EQ(vbo.Vert.size(), 2u);
+        EXPECT_EQ(vbo.Vert[1].Y, 5.0f);
+        EXPECT_TRUE(vbo.Norm.empty());
+        EXPECT_TRUE(vbo.TexCoord.empty());
+    }
+}
+
+TEST(VBOGenTerrainFromPixels, ArraysOfAnotherSizeAreReplacedAndArraysOfTheSizeReused)
+{
+    const RgbPicture map = GradientMap(8);
+    GenVBO vbo;
+    vbo.Vert.assign(100, TGLVector{9, 9, 9});
+    ASSERT_TRUE(VBOGenTerrainFromPixels(vbo, 1, 1, 4, 1, View(map)));
+    EXPECT_EQ(vbo.Vert.size(), 24u);
+    EXPECT_EQ(vbo.Norm.size(), 24u);
+    EXPECT_EQ(vbo.TexCoord.size(), 24u);
+    const TGLVector* storage = vbo.Vert.data();
+    GenVBO once = vbo;
+    ASSERT_TRUE(VBOGenTerrainFromPixels(vbo, 1, 1, 4, 1, View(map)));
+    EXPECT_EQ(vbo.Vert.data(), storage) << "the arrays already held the count";
+    EXPECT_EQ(0, std::memcmp(vbo.Vert.data(), once.Vert.data(), 24 * 12));
+    EXPECT_EQ(0, std::memcmp(vbo.Norm.data(), once.Norm.data(), 24 * 12));
+}
+
 // ---------------------------------------------------------------- from files
 
 class TerrainMeshFileTest : public TestSupport::WindowFixture {
@@ -233,7 +349,6 @@ TEST_F(TerrainMeshFileTest, UnusableFileOrQualityLeavesTheObjectUnchanged)
 {
     ASSERT_TRUE(TestSupport::WriteBmp24("example.bmp", ExampleMap()));
     ASSERT_TRUE(TestSupport::WriteTextFile("text.bmp", "no bitmap here"));
-    ASSERT_TRUE(TestSupport::WriteBmp24("top-down.bmp", ExampleMap(), true));
     struct { std::string file; float quality; } cases[] = {
         {"missing.bmp", 4}, {"text.bmp", 4}, {".", 4}, {"", 4},
         {"example.bmp", 0.5f}, {"example.bmp", 0},
@@ -258,6 +373,25 @@ TEST_F(TerrainMeshFileTest, UnusableFileOrQualityLeavesTheObjectUnchanged)
         EXPECT_TRUE(vbo.Norm.empty());
         EXPECT_EQ(vbo.TexCoord.size(), 1u);
     }
+}
+
+TEST_F(TerrainMeshFileTest, SmoothFromAFileEqualsSurfaceNormalsFromItsPixels)
+{
+    const RgbPicture map = GradientMap(8);
+    ASSERT_TRUE(TestSupport::WriteBmp24("gradient.bmp", map));
+    GenVBO fromFile, fromPixels;
+    ASSERT_TRUE(VBOGenTerrainSmooth(fromFile, 0.15f, 2.25f, 2, 1, "gradient.bmp"));
+    ASSERT_TRUE(VBOGenTerrainFromPixels(fromPixels, 0.15f, 2.25f, 2, 1, View(map), TERRAIN_NORMALS_SURFACE));
+    ASSERT_EQ(fromFile.VertCount, fromPixels.VertCount);
+    EXPECT_EQ(0, std::memcmp(fromFile.Vert.data(), fromPixels.Vert.data(), fromFile.Vert.size() * 12));
+    EXPECT_EQ(0, std::memcmp(fromFile.Norm.data(), fromPixels.Norm.data(), fromFile.Norm.size() * 12));
+
+    GenVBO untouched;
+    untouched.VertCount = 1;
+    EXPECT_FALSE(VBOGenTerrainSmooth(untouched, 1, 1, 1, 1, "missing.bmp"));
+    EXPECT_FALSE(VBOGenTerrainSmooth(untouched, 1, 1, 0, 1, "gradient.bmp"));
+    EXPECT_EQ(untouched.VertCount, 1);
+    EXPECT_TRUE(untouched.Vert.empty());
 }
 
 TEST_F(TerrainMeshFileTest, WidthNotAMultipleOfFourReadsEachRowWithItsStride)

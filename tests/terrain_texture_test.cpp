@@ -1,5 +1,6 @@
 // The composite terrain texture: classes by the lookup's red byte, tiles, the transposed write,
 // the upload with mipmaps, and the refusals, read back from the real texture.
+#include "mipmaps.h"
 #include "terrain_texture.h"
 #include "support/bmp_writer.h"
 #include "support/window_fixture.h"
@@ -8,6 +9,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -305,6 +308,190 @@ TEST_F(TerrainTextureTest, DemoDataMakesA1024TextureUsingAllFourTiles)
             ++perClass[k];
         }
     for (int k = 0; k < 4; ++k) EXPECT_GT(perClass[k], 0) << "class " << k + 1;
+}
+
+// ---------------------------------------------------------------- mipmap levels
+
+// Level pictures of a square side, each a packed RGB buffer.
+using Levels = std::vector<std::vector<std::uint8_t>>;
+
+Levels ReadLevels(GLuint Texture)
+{
+    glBindTexture(GL_TEXTURE_2D, Texture);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    Levels levels;
+    for (GLint level = 0;; ++level) {
+        GLint width = 0, height = 0;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_WIDTH, &width);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_HEIGHT, &height);
+        if (width == 0 || height == 0) break;
+        levels.emplace_back(std::size_t(width) * std::size_t(height) * 3);
+        glGetTexImage(GL_TEXTURE_2D, level, GL_RGB, GL_UNSIGNED_BYTE, levels.back().data());
+        if (width == 1 && height == 1) break;
+    }
+    return levels;
+}
+
+RgbPicture Noise(int side, unsigned seed)
+{
+    RgbPicture picture(side, side);
+    for (auto& b : picture.rgb) {
+        seed = seed * 1103515245u + 12345u;
+        b = std::uint8_t(seed >> 23);
+    }
+    return picture;
+}
+
+TEST_F(TerrainTextureTest, EveryLevelIsWithinOneOfTheLevelsGluBuildsFromTheSameComposite)
+{
+    // A lookup painting nothing (H0 above 255) keeps its own noisy pixels: level 0 is the lookup.
+    for (int side : {1, 2, 4, 16, 64, 256}) {
+        SCOPED_TRACE(testing::Message() << side << " x " << side);
+        const RgbPicture lookup = Noise(side, unsigned(side) * 17u);
+        Compose(lookup, TerrainThresholds{300, 301, 302, 303});
+        const Levels ours = ReadLevels(texture_);
+
+        GLuint reference = 0;
+        glGenTextures(1, &reference);
+        glBindTexture(GL_TEXTURE_2D, reference);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        gluBuild2DMipmaps(GL_TEXTURE_2D, 3, side, side, GL_RGB, GL_UNSIGNED_BYTE, lookup.rgb.data());
+        const Levels glu = ReadLevels(reference);
+        glDeleteTextures(1, &reference);
+
+        ASSERT_EQ(ours.size(), glu.size());
+        EXPECT_EQ(ours[0], lookup.rgb);
+        for (std::size_t level = 0; level < ours.size(); ++level) {
+            ASSERT_EQ(ours[level].size(), glu[level].size()) << "level " << level;
+            int worst = 0;
+            for (std::size_t i = 0; i < ours[level].size(); ++i)
+                worst = std::max(worst, std::abs(int(ours[level][i]) - int(glu[level][i])));
+            EXPECT_LE(worst, 1) << "level " << level;
+        }
+        glDeleteTextures(1, &texture_);
+        texture_ = 0;
+    }
+}
+
+// A 2 x 2 box mean rounded half up, written straight from the description; odd last rows and
+// columns are dropped, a side of 1 pairs each pixel with itself.
+std::vector<std::uint8_t> ReferenceHalf(const std::vector<std::uint8_t>& Pixels, int& Width, int& Height)
+{
+    const int width = std::max(1, Width / 2), height = std::max(1, Height / 2);
+    std::vector<std::uint8_t> half(std::size_t(width) * height * 3);
+    for (int r = 0; r < height; ++r)
+        for (int c = 0; c < width; ++c)
+            for (int b = 0; b < 3; ++b) {
+                int sum = 0;
+                for (int dr = 0; dr < 2; ++dr)
+                    for (int dc = 0; dc < 2; ++dc) {
+                        const int row = std::min(2 * r + dr, Height - 1);
+                        const int column = std::min(2 * c + dc, Width - 1);
+                        sum += Pixels[(std::size_t(row) * Width + column) * 3 + b];
+                    }
+                half[(std::size_t(r) * width + c) * 3 + b] = std::uint8_t((sum + 2) / 4);
+            }
+    Width = width;
+    Height = height;
+    return half;
+}
+
+TEST(HalvePicture24, HalvesInPlaceWithARoundedBoxMean)
+{
+    struct { int width, height; } sizes[] = {{2, 2}, {8, 8}, {5, 5}, {7, 3}, {1, 4}, {6, 1}, {1, 1}, {33, 17}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(testing::Message() << size.width << " x " << size.height);
+        RgbPicture picture = Noise(1, 0);
+        picture.width = size.width;
+        picture.height = size.height;
+        picture.rgb = Noise(std::max(size.width, size.height), unsigned(size.width * 7 + size.height)).rgb;
+        picture.rgb.resize(std::size_t(size.width) * size.height * 3);
+        int width = size.width, height = size.height;
+        const std::vector<std::uint8_t> expected = ReferenceHalf(picture.rgb, width, height);
+        std::int32_t w = size.width, h = size.height;
+        HalvePicture24(picture.rgb.data(), w, h);
+        EXPECT_EQ(w, width);
+        EXPECT_EQ(h, height);
+        EXPECT_EQ(0, std::memcmp(picture.rgb.data(), expected.data(), expected.size()));
+    }
+    // Rounding: (1 + 2 + 2 + 2 + 2) / 4 = 1.75 -> 2 and 1.5 -> 2, 1.25 -> 1.
+    std::vector<std::uint8_t> block = {1, 1, 1, 2, 2, 1, 2, 2, 2, 2, 1, 1};
+    std::int32_t w = 2, h = 2;
+    HalvePicture24(block.data(), w, h);
+    EXPECT_EQ(block[0], 2);
+    EXPECT_EQ(block[1], 2);
+    EXPECT_EQ(block[2], 1);
+}
+
+TEST_F(TerrainTextureTest, SideThatIsNotAPowerOfTwoKeepsItsSizeAndBoxFilteredLevels)
+{
+    for (int side : {3, 5, 6, 17, 100}) {
+        SCOPED_TRACE(testing::Message() << side << " x " << side);
+        const RgbPicture lookup = Noise(side, unsigned(side));
+        Compose(lookup, TerrainThresholds{300, 301, 302, 303});
+        const Levels ours = ReadLevels(texture_);
+        std::vector<std::uint8_t> expected = lookup.rgb;
+        int width = side, height = side;
+        ASSERT_FALSE(ours.empty());
+        EXPECT_EQ(ours[0], expected);
+        std::size_t level = 1;
+        while (width > 1 || height > 1) {
+            expected = ReferenceHalf(expected, width, height);
+            ASSERT_LT(level, ours.size()) << "the chain goes down to 1 x 1";
+            EXPECT_EQ(ours[level], expected) << "level " << level;
+            ++level;
+        }
+        EXPECT_EQ(level, ours.size());
+        glDeleteTextures(1, &texture_);
+        texture_ = 0;
+    }
+}
+
+// ---------------------------------------------------------------- from pixels: refusals
+
+TEST_F(TerrainTextureTest, PixelsThatCannotMakeATextureAreRefusedWithAReason)
+{
+    const RgbPicture tile(4, 4, 1, 2, 3);
+    const TGLPixelBuffer good = {tile.rgb.data(), 4, 4};
+    const std::vector<std::uint8_t> wide(8 * 4 * 3, 100);
+    struct Case {
+        const char* what;
+        TGLPixelBuffer lookup;
+    } cases[] = {
+        {"no pixels", {nullptr, 4, 4}},
+        {"zero width", {tile.rgb.data(), 0, 4}},
+        {"negative side", {tile.rgb.data(), -4, -4}},
+        {"not square", {wide.data(), 8, 4}},
+        {"more than 2^31 bytes", {tile.rgb.data(), 30000, 30000}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClearLastFailure();
+        SetQualityTexture2(GL_NEAREST, GL_NEAREST);
+        GLuint texture = 4242;
+        EXPECT_FALSE(GenTexTerrainFromPixels(0, 35, 45, 120, 3, c.lookup, good, good, good, good, texture));
+        EXPECT_EQ(texture, 4242u);
+        EXPECT_STRNE(GetLastFailure(), "");
+        EXPECT_EQ(GL_MIN_FILTER, GL_LINEAR);
+        EXPECT_EQ(GL_MAG_FILTER, GL_LINEAR);
+    }
+}
+
+TEST_F(TerrainTextureTest, TilesWithoutPixelsOrSmallerThanSizeTileLeaveTheirClassUnpainted)
+{
+    const RgbPicture lookup(4, 4, 200, 7, 9); // class 4
+    const RgbPicture tiny(2, 2, 1, 1, 1);
+    const TGLPixelBuffer none = {nullptr, 0, 0};
+    const TGLPixelBuffer cases[] = {none, {tiny.rgb.data(), 2, 2}, {tiny.rgb.data(), -2, 2}};
+    for (const TGLPixelBuffer& tex4 : cases) {
+        ASSERT_TRUE(GenTexTerrainFromPixels(0, 35, 45, 120, 3, {lookup.rgb.data(), 4, 4}, none,
+                                            none, none, tex4, texture_));
+        std::vector<std::uint8_t> texels(4 * 4 * 3);
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_UNSIGNED_BYTE, texels.data());
+        EXPECT_EQ(texels, lookup.rgb);
+        glDeleteTextures(1, &texture_);
+        texture_ = 0;
+    }
 }
 
 } // namespace

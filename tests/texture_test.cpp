@@ -338,12 +338,30 @@ TEST_F(BitmapLoaderTest, SuiteTwentyFourBitFileMatchesAnIndependentRead)
     EXPECT_EQ(image.Pixels, expected.rgb);
 }
 
+TEST_F(BitmapLoaderTest, LoadsTopDownRowsTheRightWayUp)
+{
+    // Padded rows (width 5) stored top row first must give the same packed picture, row 0 at
+    // the bottom, as the same picture stored bottom-up.
+    RgbPicture picture(5, 3);
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 5; ++column)
+            picture.Set(column, row, std::uint8_t(40 * column), std::uint8_t(100 * row), 7);
+    ASSERT_TRUE(TestSupport::WriteBmp24("bottom-up.bmp", picture));
+    ASSERT_TRUE(TestSupport::WriteBmp24("top-down.bmp", picture, true));
+    PackedImage bottomUp, topDown;
+    ASSERT_TRUE(LoadPackedBitmap24("bottom-up.bmp", bottomUp));
+    ASSERT_TRUE(LoadPackedBitmap24("top-down.bmp", topDown));
+    EXPECT_EQ(topDown.Width, 5);
+    EXPECT_EQ(topDown.Height, 3);
+    EXPECT_EQ(topDown.Pixels, bottomUp.Pixels);
+    EXPECT_EQ(topDown.Pixels[0], 0);   // bottom-left red
+    EXPECT_EQ(topDown.Pixels[1], 0);   // bottom row: green 0
+    EXPECT_EQ(topDown.Pixels[2], 7);
+}
+
 TEST_F(BitmapLoaderTest, RefusesWhatIsNotAUsable24BitBitmapAndKeepsTheImage)
 {
     ASSERT_TRUE(TestSupport::WriteTextFile("not-a-bitmap.bmp", "just some text, no header"));
-    // Top-down rows: the platform loader gives zeros for them, so they are refused outright.
-    RgbPicture topDown(4, 2, 10, 20, 30);
-    ASSERT_TRUE(TestSupport::WriteBmp24("top-down.bmp", topDown, true));
     // Cut short: the platform loader would fill the missing rows with whatever follows.
     PackedImage whole;
     ASSERT_TRUE(TestSupport::WriteBmp24("whole.bmp", RgbPicture(5, 3, 10, 20, 30)));

@@ -6,9 +6,7 @@
 
 namespace TVK_Optimize {
 
-// Fills VBO from a heightmap in memory: one cell every Quality pixels, six corners a cell.
-// False, with VBO unchanged, for a Quality below 1, above 2^24 or not a number, or an empty
-// heightmap.
+// VBOGenTerrainFromPixels with the radial normals, on a heightmap already loaded.
 bool BuildTerrainMesh(const Tarvik::PackedImage& Map, float Scale, float Height, float Quality,
                       float TSize, GenVBO& VBO);
 

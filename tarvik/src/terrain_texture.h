@@ -17,12 +17,14 @@ constexpr int NO_TERRAIN_CLASS = -1;
 // Both bounds of each test are inclusive; where two tests hold, the earlier class wins.
 int TerrainClass(float Red, const TerrainThresholds& Heights);
 
-// Paints a square lookup from its four tiles. Output starts as a copy of the lookup's pixels;
-// the pixel in column x, row z of the lookup picks a class, and the tile's pixel read (tiled,
-// shrunk by SizeTile) at column x, row z is written to row x, column z of Output: the result is
-// the straight composite transposed. A null tile, or one too small for SizeTile, paints nothing.
-void ComposeTerrainTexture(const PackedImage& Lookup, const std::array<const PackedImage*, 4>& Tiles,
-                           const TerrainThresholds& Heights, std::int32_t SizeTile,
-                           std::vector<std::uint8_t>& Output);
+// Paints a square lookup of Side x Side pixels from its four tiles into Output, which may be the
+// lookup's own memory. The lookup pixel in column x, row z picks a class, and the tile's pixel
+// read (tiled, shrunk by SizeTile) at column x, row z is written to row x, column z of Output:
+// the result is the straight composite transposed. Unpainted pixels keep the lookup's own bytes.
+// A tile with no pixels, or one too small for SizeTile, paints nothing. False, with a reason
+// reported and Output untouched, when the working tables cannot be allocated.
+bool ComposeTerrainTexture(const std::uint8_t* Lookup, std::uint8_t* Output, std::int32_t Side,
+                           const std::array<TGLPixelBuffer, 4>& Tiles,
+                           const TerrainThresholds& Heights, std::int32_t SizeTile);
 
 } // namespace Tarvik

@@ -9,10 +9,10 @@
 //                     the cursor in mouse-look mode, the title with the frame rate
 //   frame_loop.cpp    the message pump, the tick count, the buffer swap, the frame-rate timer
 //   gl_extensions.cpp OpenGL entry points beyond 1.1, by name through WGL
-//   bitmap_file.cpp   loading bitmap files as device-independent bitmaps, file existence
-//   bitmap_region.cpp GDI work on bitmaps: memory contexts, palettes, regions cut from a shape
+//   bitmap_file.cpp   whether a file exists (the pixels come from the checked BMP reader)
+//   bitmap_region.cpp bitmaps built from checked files, memory contexts, palettes, regions
 //   image_button.cpp  the image button control: its class, painting, regions, capture, clicks
-// Everything else (records, input state, frame-rate figures, pixel access, BMP headers, texture
+// Everything else (records, input state, frame-rate figures, pixel access, the BMP reader, texture
 // and mesh arithmetic) takes and gives plain values and calls none of it, so that it can be
 // tested without a window; the drawing files (camera, captured vertices, lights, render state,
 // textures, vertex buffers) call OpenGL and GLU only.

@@ -217,6 +217,32 @@ void GenTexTerrain(float H0, float H1, float H2, float H3, std::int32_t SizeTile
                    const char* Lookup, const char* Tex1, const char* Tex2, const char* Tex3,
                    const char* Tex4, GLuint& Texture);
 
+/// A 24-bit picture in the caller's memory, as the pixel functions read it: `Width` × `Height`
+/// pixels of 3 bytes in red, green, blue order, rows packed one after another with no padding,
+/// row 0 (the first in memory) the bottom row of the picture. The bytes stay the caller's; the
+/// functions taking a TGLPixelBuffer only read them, during the call.
+struct TGLPixelBuffer {
+    const std::uint8_t* Bits;
+    std::int32_t Width;
+    std::int32_t Height;
+};
+
+/// GenTexTerrain on pictures in memory instead of bitmap files: the composite of the square
+/// `Lookup` painted from the tiles `Tex1` to `Tex4` by the thresholds `H0` to `H3` (byte scale,
+/// 0 to 255) and `SizeTile`, uploaded with a full mipmap chain; for the same pixels the texture
+/// equals the file-based call's. A tile with no pixels or smaller than `SizeTile` leaves its class
+/// unpainted. The texture keeps the lookup's size whatever it is; each mipmap level halves the
+/// previous one (rounding down) by the rounded mean of 2 × 2 texels (on a driver without
+/// non-power-of-two textures, GLU's chain, which resamples). Returns true with the new texture (owned by the caller, bound, GL_TEXTURE_2D
+/// enabled) in `Texture`. Returns false, with `Texture` unchanged and a reason for
+/// GetLastFailure, for a lookup with no pixels, not square, larger than 2^31 bytes, or whose
+/// working memory cannot be allocated. Both library filters are GL_LINEAR afterwards.
+TARVIK_API bool GenTexTerrainFromPixels(float H0, float H1, float H2, float H3,
+                                        std::int32_t SizeTile, const TGLPixelBuffer& Lookup,
+                                        const TGLPixelBuffer& Tex1, const TGLPixelBuffer& Tex2,
+                                        const TGLPixelBuffer& Tex3, const TGLPixelBuffer& Tex4,
+                                        GLuint& Texture);
+
 // ---------------------------------------------------------------- bitmaps, regions, image buttons
 constexpr int ALLOC_UNIT = 100;
 
