@@ -1,160 +1,42 @@
-// Image buttons: a plain window with three shaped hover buttons. Their pictures are drawn here
-// at start-up and written to a temporary folder; clicking a button shows its ID in the title.
-// Usage: image_buttons [--close-after MILLISECONDS]
+// Image buttons in a plain window: three shaped hover buttons whose pictures are drawn at
+// start-up and written to a temporary folder. Clicking one shows its ID in the title.
+// A button is a child window of class "IMAGEBUTTON" (registered by WindowRegister); it loads its
+// three pictures from BmpType + "N.BMP", "H.BMP" and "P.BMP" when it is created, takes the
+// normal picture's shape and size, and posts WM_COMMAND with its ID to its parent on a click.
+// Usage: image_buttons [--close-after MS]
 #include "tarvik/tarvik.h"
 
-#include <cmath>
-#include <cstdint>
-#include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <string>
-#include <vector>
+#include "button_pictures.h"
+#include "example_support.h"
 
-using namespace Tarvik;
+#include <string>
 
 namespace {
 
-constexpr char WINDOW_CLASS[] = "TarvikImageButtonsExample";
-constexpr char START_TITLE[] = "Image buttons - click one";
-constexpr std::uint32_t TRANSPARENT_RGB = 0xFF00FF; // cut away by the button
+const char WINDOW_CLASS[] = "TarvikImageButtonsExample";
+const char START_TITLE[] = "Tarvik - image buttons - click one";
 constexpr UINT_PTR CLOSE_TIMER = 1;
-
-struct Rgb {
-    double r, g, b;
-};
-
-// A shape test: how far inside the shape a point is (negative outside), in pixels.
-using ShapeDepth = double (*)(double x, double y, double size);
-
-double CircleDepth(double x, double y, double size)
-{
-    const double radius = size / 2 - 1;
-    return radius - std::hypot(x - size / 2, y - size / 2);
-}
-
-double DiamondDepth(double x, double y, double size)
-{
-    return (size / 2 - 1) - (std::fabs(x - size / 2) + std::fabs(y - size / 2));
-}
-
-double StarDepth(double x, double y, double size)
-{
-    const double dx = x - size / 2, dy = y - size / 2;
-    const double angle = std::atan2(dy, dx);
-    const double reach = (size / 2 - 1) * (0.62 + 0.38 * std::cos(5 * angle));
-    return reach - std::hypot(dx, dy);
-}
-
-struct ButtonLook {
-    const char* prefix;
-    ShapeDepth depth;
-    Rgb colour;
-    int id;
-};
-
-const ButtonLook BUTTONS[] = {
-    {"circle_", CircleDepth, {40, 110, 220}, 101},
-    {"diamond_", DiamondDepth, {220, 120, 30}, 102},
-    {"star_", StarDepth, {60, 170, 70}, 103},
-};
 constexpr int BUTTON_SIZE = 96;
 
-std::uint8_t Channel(double value)
-{
-    return static_cast<std::uint8_t>(value < 0 ? 0 : value > 254 ? 254 : value);
-}
-
-void Put16(std::vector<std::uint8_t>& out, std::uint32_t v)
-{
-    out.push_back(v & 0xFF);
-    out.push_back((v >> 8) & 0xFF);
-}
-
-void Put32(std::vector<std::uint8_t>& out, std::uint32_t v)
-{
-    Put16(out, v & 0xFFFF);
-    Put16(out, v >> 16);
-}
-
-// Writes a 24-bit picture: the shape lit from the top left, lighter when hovered, darker and
-// nudged when pressed; everything outside the shape in the transparent colour.
-bool WritePicture(const std::string& path, const ButtonLook& look, char state)
-{
-    const int size = BUTTON_SIZE;
-    const double light = state == 'H' ? 1.25 : state == 'P' ? 0.7 : 1.0;
-    const double shift = state == 'P' ? 1.5 : 0.0;
-    const std::uint32_t rowBytes = (size * 3 + 3) & ~3u;
-    std::vector<std::uint8_t> out;
-    out.push_back('B');
-    out.push_back('M');
-    Put32(out, 54 + rowBytes * size);
-    Put32(out, 0);
-    Put32(out, 54);
-    Put32(out, 40);
-    Put32(out, size);
-    Put32(out, size); // bottom-up rows
-    Put16(out, 1);
-    Put16(out, 24);
-    for (int i = 0; i < 6; ++i) Put32(out, 0);
-    for (int row = size - 1; row >= 0; --row) {
-        for (int x = 0; x < size; ++x) {
-            const double px = x + 0.5 - shift, py = row + 0.5 - shift;
-            const double depth = look.depth(px, py, size);
-            if (depth < 0) {
-                out.push_back(TRANSPARENT_RGB & 0xFF);
-                out.push_back((TRANSPARENT_RGB >> 8) & 0xFF);
-                out.push_back((TRANSPARENT_RGB >> 16) & 0xFF);
-                continue;
-            }
-            const double edge = depth < 3 ? 0.6 : 1.0;
-            const double shade = light * edge * (1.15 - 0.5 * (px + py) / (2.0 * size));
-            out.push_back(Channel(look.colour.b * shade));
-            out.push_back(Channel(look.colour.g * shade));
-            out.push_back(Channel(look.colour.r * shade));
-        }
-        for (std::uint32_t pad = size * 3; pad < rowBytes; ++pad) out.push_back(0);
-    }
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
-    return static_cast<bool>(file);
-}
-
-// The folder for the pictures, with a trailing backslash.
-std::string PictureFolder()
-{
-    char temp[MAX_PATH] = {};
-    GetTempPathA(sizeof temp, temp);
-    std::string folder = std::string(temp) + "tarvik_image_buttons\\";
-    CreateDirectoryA(folder.c_str(), nullptr);
-    return folder;
-}
-
-bool WriteAllPictures(const std::string& folder)
-{
-    for (const ButtonLook& look : BUTTONS) {
-        for (char state : {'N', 'H', 'P'}) {
-            const std::string name = folder + look.prefix + state + ".BMP";
-            if (!WritePicture(name, look, state)) return false;
-        }
-    }
-    return true;
-}
+const ButtonPictures::Look BUTTONS[] = {
+    {"circle_", ButtonPictures::Circle, {40, 110, 220}, 101},
+    {"diamond_", ButtonPictures::Diamond, {220, 120, 30}, 102},
+    {"star_", ButtonPictures::Star, {60, 170, 70}, 103},
+};
 
 LRESULT CALLBACK ExampleProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     switch (msg) {
-    case WM_COMMAND: {
-        const std::string title = "Image buttons - clicked button " + std::to_string(LOWORD(wParam));
+    case WM_COMMAND: { // a button's click: its ID is in the low word
+        const std::string title =
+            "Tarvik - image buttons - clicked button " + std::to_string(LOWORD(wParam));
         SetWindowTextA(wnd, title.c_str());
         return 0;
     }
     case WM_TIMER:
         if (wParam == CLOSE_TIMER) DestroyWindow(wnd);
         return 0;
-    case WM_DESTROY:
-        PostQuitMessage(0);
-        return 0;
+    case WM_DESTROY: PostQuitMessage(0); return 0;
     default: return DefWindowProcA(wnd, msg, wParam, lParam);
     }
 }
@@ -175,31 +57,34 @@ HWND CreateMainWindow(HINSTANCE instance)
 
 } // namespace
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int showCommand)
+int main()
 {
-    const std::string folder = PictureFolder();
-    if (!WriteAllPictures(folder)) {
-        MessageBoxA(nullptr, ("Cannot write the button pictures to " + folder).c_str(),
-                    "Image buttons", MB_ICONERROR);
-        return 1;
+    const std::string folder = Example::TempFolder("tarvik_image_buttons");
+    for (const ButtonPictures::Look& look : BUTTONS) {
+        if (!ButtonPictures::Write(folder, look, BUTTON_SIZE)) {
+            MessageBoxA(nullptr, ("Cannot write the button pictures to " + folder).c_str(),
+                        START_TITLE, MB_ICONERROR);
+            return 1;
+        }
     }
-    WindowRegister(); // registers the library's classes, "IMAGEBUTTON" among them
+    Tarvik::WindowRegister(); // registers the library's classes, "IMAGEBUTTON" among them
 
+    HINSTANCE instance = GetModuleHandleA(nullptr);
     HWND window = CreateMainWindow(instance);
     if (!window) return 1;
+    ShowWindow(window, SW_SHOWDEFAULT);
     for (int i = 0; i < 3; ++i) {
-        const ButtonLook& look = BUTTONS[i];
-        BmpType = folder + look.prefix; // read while the button is created
-        CreateWindowExA(0, "IMAGEBUTTON", "", WS_CHILD | WS_VISIBLE, 24 + i * 124, 40, 0, 0,
-                        window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(look.id)), instance,
-                        nullptr);
+        const ButtonPictures::Look& look = BUTTONS[i];
+        Tarvik::BmpType = folder + look.prefix; // read while the button is created
+        HWND button = CreateWindowExA(0, "IMAGEBUTTON", "", WS_CHILD | WS_VISIBLE, 24 + i * 124,
+                                      40, 0, 0, window, reinterpret_cast<HMENU>(INT_PTR(look.id)),
+                                      instance, nullptr);
+        ButtonPictures::PrintCentre(button, look, BUTTON_SIZE);
     }
-    ShowWindow(window, showCommand);
     UpdateWindow(window);
 
-    const char* closeAfter = std::strstr(commandLine, "--close-after");
-    if (closeAfter) {
-        SetTimer(window, CLOSE_TIMER, static_cast<UINT>(std::atoi(closeAfter + 13)), nullptr);
+    if (const unsigned closeAfter = Example::CloseAfterFromCommandLine()) {
+        SetTimer(window, CLOSE_TIMER, closeAfter, nullptr);
     }
     MSG msg;
     while (GetMessageA(&msg, nullptr, 0, 0) > 0) {

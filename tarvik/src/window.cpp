@@ -41,7 +41,13 @@ std::int32_t MaxStatusItem = 0;
 GLuint ObjNull = 0;
 bool FogOnOff = false;
 std::uint32_t Start = 0;
-const char* const TVKVersion = "1.0";
+// "MAJOR.MINOR", spelt from the version macros so that the two cannot differ.
+#define TARVIK_TEXT(number) #number
+#define TARVIK_NUMBER_TEXT(number) TARVIK_TEXT(number)
+const char* const TVKVersion =
+    TARVIK_NUMBER_TEXT(TARVIK_VERSION_MAJOR) "." TARVIK_NUMBER_TEXT(TARVIK_VERSION_MINOR);
+#undef TARVIK_NUMBER_TEXT
+#undef TARVIK_TEXT
 
 namespace {
 
