@@ -386,8 +386,8 @@ extern TARVIK_API GLuint ObjNull;
 extern TARVIK_API bool FogOnOff;
 /// Millisecond tick count taken by OGLWindowSetting() when #MouseFree is already on.
 extern TARVIK_API std::uint32_t Start;
-/// The library's version as text, "1.0"; compare TARVIK_VERSION_MAJOR and
-/// TARVIK_VERSION_MINOR.
+/// The library's version as text, "MAJOR.MINOR" ("1.0" now), spelt from TARVIK_VERSION_MAJOR
+/// and TARVIK_VERSION_MINOR so the two always agree.
 extern TARVIK_API const char* const TVKVersion;
 
 /// Records `pcErrorMessage` as the last failure (the failure hook of SetFailureHook() hears it
