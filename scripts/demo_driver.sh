@@ -9,8 +9,17 @@ DEMO_WINDOW=""
 
 demo_fail() {
   echo "demo: $*" >&2
-  [ -n "$DEMO_PID" ] && kill "$DEMO_PID" 2>/dev/null
+  demo_stop
   return 1
+}
+
+# Ends the demo if it still runs (a left-over demo would hold the caller's output open).
+demo_stop() {
+  [ -n "$DEMO_PID" ] || return 0
+  kill "$DEMO_PID" 2>/dev/null
+  for _ in $(seq 25); do kill -0 "$DEMO_PID" 2>/dev/null || return 0; sleep 0.2; done
+  kill -9 "$DEMO_PID" 2>/dev/null
+  return 0
 }
 
 # Waits up to $2 seconds for an X window whose name matches the regular expression $1.
@@ -34,8 +43,17 @@ demo_start() {
 demo_answer() {
   local box key=n
   [ "$1" = yes ] && key=y
-  box=$(demo_find_window '^Video!$' 30) || { demo_fail "no full-screen question"; return 1; }
-  xdotool windowfocus --sync "$box" key "$key"
+  box=$(demo_find_window '^Video!$' 60) || { demo_fail "no full-screen question"; return 1; }
+  # The box's X window exists a moment before it can take the focus (focusing it then is an
+  # X error), and a key sent too early is lost: press until the box has gone.
+  for _ in $(seq 40); do
+    if xdotool search --onlyvisible --name '^Video!$' 2>/dev/null | grep -qx "$box"; then
+      timeout 5 xdotool windowfocus --sync "$box" key "$key" 2>/dev/null
+    fi
+    sleep 0.5
+    xdotool search --name '^Video!$' 2>/dev/null | grep -qx "$box" || return 0
+  done
+  demo_fail "the full-screen question did not take the answer"
 }
 
 # Waits until the title shows a frame rate; prints the window id.

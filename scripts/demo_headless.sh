@@ -6,6 +6,7 @@ DEMO_EXE="$build/terrain_demo/terrain_demo.exe"
 # shellcheck source=demo_driver.sh
 source "$(dirname "$0")/demo_driver.sh"
 shot="$build/terrain_demo-screenshot.png"
+trap demo_stop EXIT # never leave the demo running on the private display
 
 demo_start "$build/terrain_demo"
 demo_answer no || exit 1

@@ -12,6 +12,7 @@ PROBE="$build/tests/window_probe.exe"
 out="$build/tests/work/demo_e2e"
 rm -rf "$out" && mkdir -p "$out"
 failures=0
+trap demo_stop EXIT # whatever happens, no demo is left holding the test's output open
 
 check() { # check DESCRIPTION COMMAND...
   local what=$1; shift
