@@ -2,6 +2,7 @@
 // start-up failure before its message box. Each case runs in a child process of its own.
 #include "support/bmp_writer.h"
 #include "support/child_process.h"
+#include "support/fatal_messages.h"
 #include "tarvik/tarvik.h"
 
 #include <gtest/gtest.h>
@@ -11,11 +12,11 @@
 
 using namespace Tarvik;
 using TestSupport::ChildEntry;
+using TestSupport::REGISTRATION_FAILED;
 using TestSupport::RunChild;
 
 namespace {
 
-const char REGISTRATION_FAILED[] = "Errore di registro per la rispettiva applicazione!";
 constexpr char HOOK_FILE[] = "hook.txt";
 
 // Exit codes: 0 when every fact holds, otherwise the number of the first that failed.

@@ -1,5 +1,6 @@
 // The library window: class, styles, sizes, context, status bar, fatal start-up paths, teardown.
 #include "support/child_process.h"
+#include "support/fatal_messages.h"
 #include "support/window_fixture.h"
 
 #include <gtest/gtest.h>
@@ -14,9 +15,9 @@ using TestSupport::RunChild;
 
 namespace {
 
-const char REGISTRATION_FAILED[] = "Errore di registro per la rispettiva applicazione!";
-const char CREATION_FAILED[] = "Impossibile creare la finestra per la rispettiva applicazione!";
-const char CONTEXT_FAILED[] = "la rispettiva applicazione non \xE8 stata inizilizata!";
+using TestSupport::CONTEXT_FAILED;
+using TestSupport::CREATION_FAILED;
+using TestSupport::REGISTRATION_FAILED;
 
 // This program's shared window carries a status bar with two parts.
 class WindowTest : public TestSupport::WindowFixture {

@@ -472,49 +472,50 @@ constexpr int KEY_TABLE_SIZE = 501; // virtual-key codes 0..500
 /// never set (it ends the loop instead); system keys (Alt combinations) are not tracked; a key
 /// released while another window has the focus stays true.
 extern TARVIK_API bool SetKey[KEY_TABLE_SIZE];
-/// @{
-/// Client position (x in SetMX, y in SetMY) of the last left-button press; both 0 while the
-/// left button is up.
-extern TARVIK_API std::int32_t SetMX, SetMY;
-/// @}
-/// @{
-/// Client position (x in SetOMX, y in SetOMY) from the last mouse-move message.
-extern TARVIK_API std::int32_t SetOMX, SetOMY;
-/// @}
-/// @{
-/// True while the left (LeftMouseDown) or right (RightMouseDown) button is held over the
-/// OpenGL window, from its press to its release.
-extern TARVIK_API bool LeftMouseDown, RightMouseDown;
-/// @}
-/// @{
-/// Set and cleared together with LeftMouseDown and RightMouseDown; the library does not read
-/// them.
-extern TARVIK_API bool LeftMouseDown2, RightMouseDown2;
-/// @}
+/// Client x of the last left-button press; 0 while the left button is up.
+extern TARVIK_API std::int32_t SetMX;
+/// Client y of the last left-button press; 0 while the left button is up.
+extern TARVIK_API std::int32_t SetMY;
+/// Client x from the last mouse-move message.
+extern TARVIK_API std::int32_t SetOMX;
+/// Client y from the last mouse-move message.
+extern TARVIK_API std::int32_t SetOMY;
+/// True while the left button is held over the OpenGL window, from its press to its release.
+extern TARVIK_API bool LeftMouseDown;
+/// True while the right button is held over the OpenGL window, from its press to its release.
+extern TARVIK_API bool RightMouseDown;
+/// Set and cleared together with #LeftMouseDown; the library does not read it.
+extern TARVIK_API bool LeftMouseDown2;
+/// Set and cleared together with #RightMouseDown; the library does not read it.
+extern TARVIK_API bool RightMouseDown2;
 /// Mouse-look mode: while true and the window is in the foreground, every mouse move pulls the
 /// cursor back to (#Width / 2, #Height / 2) and turns #XRot by the horizontal and #YRot by the
 /// vertical offset (1/100 degree per pixel times #MSpeed, #YRot clamped to −60..60), and a
 /// right drag does not change #Depth. Only the program sets it; every key release clears it.
 extern TARVIK_API bool MouseFree;
-/// @{
-/// Drag anchors kept by GLWndProc(): XCoord and YCoord for a left drag (the last position
-/// used), ZCoord the vertical anchor of a right drag.
-extern TARVIK_API std::int32_t XCoord, YCoord, ZCoord;
-/// @}
-/// @{
-/// The camera quantities driven by the mouse and applied by SetGLMouseMove(). XRot and YRot
-/// are angles in degrees: a left drag adds half the vertical movement times #MSpeed to XRot and
-/// half the horizontal movement times #MSpeed to YRot. Depth is the camera distance: a right
-/// drag subtracts a tenth of the vertical movement times #MSpeed (moving the mouse down brings
-/// the scene nearer). No angle is wrapped. Not related to the far-plane argument of
-/// OpenGL_Init().
-extern TARVIK_API float XRot, YRot, Depth;
-/// @}
-/// @{
-/// Changed by the same amounts as XRot, YRot and Depth (YRot2 clamped like YRot in mouse-look
-/// mode); the library does not read them.
-extern TARVIK_API float XRot2, YRot2, Depth2;
-/// @}
+/// Horizontal anchor of a left drag, kept by GLWndProc() (the last client x used).
+extern TARVIK_API std::int32_t XCoord;
+/// Vertical anchor of a left drag, kept by GLWndProc() (the last client y used).
+extern TARVIK_API std::int32_t YCoord;
+/// Vertical anchor of a right drag, kept by GLWndProc().
+extern TARVIK_API std::int32_t ZCoord;
+/// Camera angle in degrees about the x axis, applied by SetGLMouseMove(): a left drag adds
+/// half the vertical movement times #MSpeed. Never wrapped.
+extern TARVIK_API float XRot;
+/// Camera angle in degrees about the y axis, applied by SetGLMouseMove(): a left drag adds
+/// half the horizontal movement times #MSpeed. Never wrapped.
+extern TARVIK_API float YRot;
+/// Camera distance, applied by SetGLMouseMove(): a right drag subtracts a tenth of the
+/// vertical movement times #MSpeed (moving the mouse down brings the scene nearer). Not related
+/// to the far-plane argument of OpenGL_Init().
+extern TARVIK_API float Depth;
+/// Changed by the same amounts as #XRot; the library does not read it.
+extern TARVIK_API float XRot2;
+/// Changed by the same amounts as #YRot (clamped like it in mouse-look mode); the library does
+/// not read it.
+extern TARVIK_API float YRot2;
+/// Changed by the same amounts as #Depth; the library does not read it.
+extern TARVIK_API float Depth2;
 /// Mouse factor multiplying every mouse-driven change. Set by SetGLMouseMove(); 0 at start, so
 /// the mouse moves nothing until that has run once.
 extern TARVIK_API std::int32_t MSpeed;
