@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <utility>
 #include <vector>
 
 namespace Tarvik {
@@ -18,12 +17,6 @@ static_assert(BMP_PIXEL_LIMIT * 3 <= INT32_MAX, "packed offsets fit the pixel fu
 
 // Padded or top-down rows are read in blocks of about this many bytes, then put in place.
 constexpr std::size_t READ_BLOCK_BYTES = 256 * 1024;
-
-// Turns blue-green-red triples into red-green-blue in place.
-void SwapToRgb(std::uint8_t* row, std::size_t pixels)
-{
-    for (std::size_t i = 0; i < pixels; ++i, row += 3) std::swap(row[0], row[2]);
-}
 
 // Copies one stored row into its packed place, swapping to red-green-blue on the way.
 void CopyToRgb(const std::uint8_t* stored, std::uint8_t* target, std::size_t pixels)
@@ -51,7 +44,8 @@ bool IsPlain24Bit(const char* BmpFile, const BmpLayout& layout)
 bool ReadPackedRows(BmpFileReader& file, PackedImage& image)
 {
     if (!file.Read(image.Pixels.data(), image.Pixels.size())) return false;
-    SwapToRgb(image.Pixels.data(), image.Pixels.size() / 3);
+    // The pixel limit keeps the count within SwapRGB's 32-bit range.
+    SwapRGB(image.Pixels.data(), std::int32_t(image.Pixels.size() / 3));
     return true;
 }
 
