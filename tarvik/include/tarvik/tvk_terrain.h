@@ -1,0 +1,151 @@
+/// \file
+/// \brief The TVK_Terrain module: height fields of any size (8- and 16-bit PNG, BMP, 16-bit
+/// RAW), drawn with level of detail within a bounded on-screen error, and asked for the height
+/// under a point and the point under a ray.
+///
+/// Calling order, with the window's rendering context current (after CreateOGLWindow()):
+/// 1. TVK_Terrain::LoadHeightField() fills a TVK_Terrain::THeightField from a file (or fill one
+///    yourself);
+/// 2. TVK_Terrain::TerrainLOD::Build() takes the field over, once;
+/// 3. each frame, set the projection and view matrices and the viewport, bind the terrain's
+///    texture on unit 0, then TVK_Terrain::TerrainLOD::Draw();
+/// 4. TVK_Terrain::TerrainLOD::Release() before the context goes.
+///
+/// TVK_Optimize::VBOGenTerrain() and its relatives stay the way to make one small static mesh;
+/// this module is for fields too large to draw whole.
+#pragma once
+
+#include "tarvik/tarvik.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+/// \brief The library's large-terrain module: height fields, their loader, and the
+/// level-of-detail terrain TVK_Terrain::TerrainLOD.
+namespace TVK_Terrain {
+
+/// Largest side of a height field, in samples; larger files are refused.
+constexpr std::int32_t HEIGHT_FIELD_MAX_SIDE = 16384;
+/// Largest number of samples in a height field (2^28, 512 MiB of samples); larger files are
+/// refused. BMP files keep the bitmap reader's own, lower cap (Tarvik::BMP_MAX_PIXELS).
+constexpr std::int64_t HEIGHT_FIELD_MAX_SAMPLES = std::int64_t(1) << 28;
+
+/// A grid of 16-bit heights: `Width` samples across (columns) by `Height` deep (rows), row by
+/// row, row 0 the bottom row of the picture it came from (as in Tarvik::TGLPixelBuffer).
+struct THeightField {
+    /// Samples across: the number of columns.
+    std::int32_t Width = 0;
+    /// Samples deep: the number of rows.
+    std::int32_t Height = 0;
+    /// `Width` × `Height` heights from 0 to 65535; sample (c, r) is `Samples[r * Width + c]`.
+    std::vector<std::uint16_t> Samples;
+};
+
+/// Loads a height field from a file, deciding the format by its content.
+/// - PNG (by its signature, whatever the name): grey of 1 to 16 bits scaled to 16 bits
+///   (v × 65535 / (2^bits − 1)); palette pictures give the entry's red × 257; colour pictures
+///   their red channel, scaled likewise; alpha is ignored.
+/// - BMP (by its signature): through the library's checked bitmap reader, with its caps; red ×
+///   257.
+/// - otherwise, a name ending ".r16" or ".raw" (any case) of exactly 2 × N × N bytes, N ≥ 2:
+///   little-endian unsigned 16-bit samples, N × N, first row on top.
+///
+/// Files store their top row first; the field's row 0 is the bottom row, so rows are flipped.
+/// Fields wider or deeper than #HEIGHT_FIELD_MAX_SIDE or with more than
+/// #HEIGHT_FIELD_MAX_SAMPLES samples are refused. A file that is missing, unreadable, of
+/// another kind, truncated, corrupt or over a cap gives false, with `Field` unchanged and a
+/// reason for Tarvik::GetLastFailure(). Makes no OpenGL call.
+/// \param FileName the file name (Windows ANSI code page).
+/// \param Field receives the field on success; its earlier contents are replaced.
+/// \return true when the field was loaded.
+TARVIK_API bool LoadHeightField(const char* FileName, THeightField& Field);
+
+/// What a TerrainLOD drew in its last TerrainLOD::Draw() and what it holds.
+struct TTerrainStats {
+    /// Triangles drawn by the last Draw(); 0 before any.
+    std::int64_t Triangles = 0;
+    /// Separately drawn pieces (patches) in the last Draw(); 0 before any.
+    std::int32_t Patches = 0;
+    /// Bytes the object holds now: the samples, its own structures and its buffer objects.
+    std::int64_t BytesHeld = 0;
+};
+
+struct TerrainLODState;
+
+/// A height field drawn with level of detail: parts far from the camera with fewer triangles,
+/// within a bound on the on-screen error, without cracks between parts of different detail.
+///
+/// Geometry: sample (c, r) of a W × H field stands at x = (c − (W − 1)/2) × Spacing,
+/// z = ((H − 1)/2 − r) × Spacing, y = sample × HeightScale: centred on the origin, row 0
+/// toward +z. The full-resolution surface splits each cell (c, r)–(c + 1, r + 1) into two
+/// triangles along the diagonal from sample (c, r) to sample (c + 1, r + 1).
+///
+/// The object owns its samples and its buffer objects. It can be moved, not copied. The
+/// destructor frees the memory it holds; its buffer objects need Release() while the rendering
+/// context is current.
+struct TARVIK_API TerrainLOD {
+    TerrainLOD();
+    ~TerrainLOD();
+    TerrainLOD(TerrainLOD&&) noexcept;
+    TerrainLOD& operator=(TerrainLOD&&) noexcept;
+    TerrainLOD(const TerrainLOD&) = delete;
+    TerrainLOD& operator=(const TerrainLOD&) = delete;
+
+    /// Takes the field over (the caller's is left empty) and prepares it for drawing; an
+    /// earlier terrain of this object is released first. Needs the rendering context current.
+    /// Returns false, with the object and `Field` as they were and a reason for
+    /// Tarvik::GetLastFailure(), for a field smaller than 2 × 2 samples, whose sample count does
+    /// not match its size, a `Spacing` or `HeightScale` that is not finite and positive, or
+    /// memory that cannot be allocated.
+    /// \param Field the heights; moved from on success.
+    /// \param Spacing world units between neighbouring samples, across and deep.
+    /// \param HeightScale world units per height step (y = sample × HeightScale).
+    /// \return true when the terrain is ready.
+    bool Build(THeightField&& Field, float Spacing, float HeightScale);
+
+    /// Sets a detail texture laid over the whole terrain on texture unit 1, square, repeated
+    /// `Repeats` times along the field's longer side and modulating unit 0. 0 removes it. The
+    /// texture stays the caller's.
+    /// \param Texture a 2D texture name, or 0 for none.
+    /// \param Repeats repetitions along the longer side.
+    void SetDetailTexture(GLuint Texture, float Repeats);
+
+    /// Draws the terrain with the current matrices and viewport: the drawn surface stays within
+    /// `MaxPixelError` pixels, measured vertically on the screen, of the full-resolution
+    /// surface, with no cracks between parts of different detail; parts outside the view are
+    /// not drawn. Vertices carry unit surface normals and, on texture unit 0, s = c/(W − 1),
+    /// t = r/(H − 1). Binds no texture on unit 0: bind the terrain's own first. Restores what it
+    /// changes (client arrays, bound buffers, active texture units, matrices). Draws nothing
+    /// before Build(); without vertex buffer objects it draws nothing and records why.
+    /// \param MaxPixelError largest on-screen error, in pixels.
+    void Draw(float MaxPixelError);
+
+    /// The full-resolution surface's height at (X, Z), the border included; NaN outside the
+    /// field, for a NaN argument, or before Build(). No OpenGL call.
+    /// \param X world x. \param Z world z.
+    /// \return the surface's y there.
+    float HeightAt(float X, float Z) const;
+
+    /// The first point where a ray meets the full-resolution surface (from above or below).
+    /// No OpenGL call.
+    /// \param Origin where the ray starts, in world units.
+    /// \param Direction its direction, any non-zero length.
+    /// \param Hit receives the point on success.
+    /// \return false when the ray misses, before Build(), or for a zero, NaN or infinite
+    ///         direction or origin.
+    bool RayHit(const Tarvik::TGLVector& Origin, const Tarvik::TGLVector& Direction,
+                Tarvik::TGLVector& Hit) const;
+
+    /// \return what the last Draw() drew (zeros before any) and the bytes held now.
+    TTerrainStats LastStats() const;
+
+    /// Frees everything the object holds, its buffer objects included (rendering context
+    /// current); afterwards it is as new.
+    void Release();
+
+private:
+    std::unique_ptr<TerrainLODState> State;
+};
+
+} // namespace TVK_Terrain
