@@ -61,6 +61,17 @@ struct THeightField {
 /// \return true when the field was loaded.
 TARVIK_API bool LoadHeightField(const char* FileName, THeightField& Field);
 
+/// Saves a height field as a 16-bit greyscale PNG file (deflate-compressed), top row first, so
+/// that LoadHeightField() gives the same field back. Makes no OpenGL call.
+/// \param FileName the file to create or replace (Windows ANSI code page).
+/// \param Field the heights; its `Samples` must hold `Width` × `Height` values, with `Width`
+///        and `Height` from 1 to #HEIGHT_FIELD_MAX_SIDE and at most #HEIGHT_FIELD_MAX_SAMPLES
+///        samples.
+/// \return true when the file was written; false, with a reason for
+///         Tarvik::GetLastFailure(), for a field that breaks those rules, memory that cannot
+///         be allocated, or a file that cannot be written (a partly written file is removed).
+TARVIK_API bool SaveHeightField(const char* FileName, const THeightField& Field);
+
 /// What a TerrainLOD drew in its last TerrainLOD::Draw() and what it holds.
 struct TTerrainStats {
     /// Triangles drawn by the last Draw(); 0 before any.
