@@ -84,6 +84,9 @@ namespace {
 constexpr std::uint32_t PNG_CHUNK_LIMIT = 0x7FFFFFFFu;
 // Bytes around a chunk's data: length, type, CRC.
 constexpr std::size_t CHUNK_FRAME = 12;
+// Deflate turns one byte into at most 1032 (a 258-byte copy coded in 2 bits): data that could
+// not inflate to the declared rows is refused before stb reserves room for them.
+constexpr std::uint64_t DEFLATE_MAX_RATIO = 1032;
 // Allowance for stb's own small allocations (zlib tables, row buffers of interlaced passes).
 constexpr std::size_t STB_SMALL_BYTES = std::size_t(1) << 20;
 
@@ -180,12 +183,24 @@ bool ReadPalette(const char* name, const std::uint8_t* data, std::uint32_t lengt
     return true;
 }
 
+// Bytes of the filtered rows the image data inflates to, all interlace passes included (an
+// upper bound for interlaced files: each pass's rows may carry a partial byte and a filter byte).
+std::uint64_t InflatedBytes(const PngHeader& header)
+{
+    static const int CHANNELS[7] = {1, 0, 3, 1, 2, 0, 4};
+    const std::uint64_t channels = std::uint64_t(CHANNELS[int(header.Colour)]);
+    const std::uint64_t rowBytes = (std::uint64_t(header.Width) * channels * header.BitDepth + 7) / 8;
+    return (rowBytes + 1) * std::uint64_t(header.Height) +
+           (header.Interlaced ? 15 * std::uint64_t(header.Height) + 64 : 0);
+}
+
 // Walks the chunks of a whole file; see ReadPngHeader.
 bool ReadPngLayout(const char* name, const std::uint8_t* bytes, std::size_t size,
                    const PngLimits& limits, PngLayout& layout)
 {
     if (!HasPngSignature(bytes, size)) return ReportFailure("%s: not a PNG file", name);
     bool sawHeader = false, sawData = false;
+    std::uint64_t dataBytes = 0;
     std::size_t at = sizeof PNG_SIGNATURE;
     for (;;) {
         if (size - at < CHUNK_FRAME) {
@@ -227,8 +242,14 @@ bool ReadPngLayout(const char* name, const std::uint8_t* bytes, std::size_t size
                 return ReportFailure("%s: palette picture without a PLTE chunk before its data", name);
             }
             sawData = true;
+            dataBytes += length;
         } else if (IsType(type, "IEND")) {
             if (!sawData) return ReportFailure("%s: no IDAT chunk", name);
+            if (InflatedBytes(layout.Header) > dataBytes * DEFLATE_MAX_RATIO + 1024) {
+                return ReportFailure("%s: %llu bytes of image data cannot hold %d x %d pixels",
+                                     name, static_cast<unsigned long long>(dataBytes),
+                                     int(layout.Header.Width), int(layout.Header.Height));
+            }
             return true;
         } else if (type[0] < 'a') {
             return ReportFailure("%s: critical chunk %s is not known", name, chunk.Text);
@@ -313,11 +334,7 @@ void SetUpStream(const std::uint8_t* bytes, std::size_t size, const PngLayout& l
 // its small tables. Inflated data beyond twice what the header allows is refused.
 std::size_t StbBudget(const PngHeader& header, std::size_t fileSize)
 {
-    static const int CHANNELS[7] = {1, 0, 3, 1, 2, 0, 4};
-    const std::uint64_t channels = std::uint64_t(CHANNELS[int(header.Colour)]);
-    const std::uint64_t rowBytes = (std::uint64_t(header.Width) * channels * header.BitDepth + 7) / 8;
-    const std::uint64_t inflated = (rowBytes + 1) * std::uint64_t(header.Height) +
-                                   (header.Interlaced ? 15 * std::uint64_t(header.Height) + 64 : 0);
+    const std::uint64_t inflated = InflatedBytes(header);
     const std::uint64_t pixels = std::uint64_t(header.Width) * std::uint64_t(header.Height);
     const std::uint64_t decoded = pixels * 4 * (header.BitDepth == 16 ? 2 : 1);
     const std::uint64_t total = 2 * std::uint64_t(fileSize) + 2 * inflated + 2 * decoded +
