@@ -60,7 +60,7 @@ struct THeightField {
 /// #HEIGHT_FIELD_MAX_SAMPLES samples, and files over 2^31 − 1 bytes, are refused before their
 /// pixels are allocated. A file that is missing, empty, unreadable, of another kind, truncated,
 /// corrupt or over a cap gives false, with `Field` unchanged and a reason for
-/// Tarvik::GetLastFailure(). Makes no OpenGL call; safe to call from any thread.
+/// Tarvik::GetLastFailure(). Makes no OpenGL call.
 /// \param FileName the file name (Windows ANSI code page).
 /// \param Field receives the field on success; its earlier contents are replaced.
 /// \return true when the field was loaded.
