@@ -32,6 +32,7 @@ constexpr float MAX_PIXEL_ERROR = 2.0f;
 constexpr float DETAIL_REPEATS = 512.0f;   // along the field's side: every 8 units
 constexpr float EYE_CLEARANCE = 3.0f;      // the camera's least height over the ground
 constexpr float FLY_SPEED = 120.0f;        // world units a second
+constexpr float AUTO_ALTITUDE = 60.0f;     // the unattended flight's height over the ground
 constexpr double NEAR_PLANE = 1.0, FAR_PLANE = 5000.0, FIELD_OF_VIEW = 60.0;
 const Example::Pixel SKY = {150, 185, 225};
 const Example::Pixel MARK = {255, 0, 255};
@@ -42,7 +43,7 @@ GLuint composite = 0, detail = 0;
 // The camera: where it stands, where it looks (degrees; pitch below 0 looks down).
 struct Camera {
     float X = 0, Y = 0, Z = 1600;
-    float Yaw = 0, Pitch = -20;
+    float Yaw = 0, Pitch = -12;
 } camera;
 DWORD lastTick = 0;
 int belowGround = 0; // frames in which the camera stood below the surface (never, we hope)
@@ -196,7 +197,10 @@ void MoveCamera(float seconds)
 {
     float forward = 0, sideways = 0, rise = 0;
     if (closeAfter) {
-        forward = 1, rise = -1; // fly on, low over the ground
+        // Fly on at about AUTO_ALTITUDE, sinking faster than the ground falls away at times:
+        // the ground rule below has to hold the camera up.
+        forward = 1;
+        rise = camera.Y > terrain.HeightAt(camera.X, camera.Z) + AUTO_ALTITUDE ? -2.0f : 0.5f;
     } else {
         forward = float(KeyDown(VK_UP, 'W')) - float(KeyDown(VK_DOWN, 'S'));
         sideways = float(KeyDown(VK_RIGHT, 'D')) - float(KeyDown(VK_LEFT, 'A'));
@@ -349,18 +353,28 @@ void DrawTerrain()
 
 bool IsSky(Example::Pixel p) { return Example::Near(p, SKY, 12); }
 
-// The picture and the answers must agree: where a pixel's ray meets no ground the sky shows,
-// the picked point is marked at the centre, the ground under the camera stays below it, and
-// the level of detail drew far fewer triangles than the field has.
+// The picture and the answers must agree: along the top row, wherever a pixel's ray meets no
+// ground the sky shows; the picked point is marked at the centre; the ground under the camera
+// stayed below it; and the level of detail drew far fewer triangles than the field has.
 void CheckFrame()
 {
-    Tarvik::TGLVector origin, direction, hit;
     const int top = Tarvik::Height - 3;
-    const bool cornerMisses = PixelRay(2.5, top + 0.5, origin, direction) &&
-                              !terrain.RayHit(origin, direction, hit);
-    const Example::Pixel corner = Example::ReadPixel(2, top);
-    Example::Check(!cornerMisses || IsSky(corner), "sky where the top corner's ray meets no ground",
-                   corner);
+    int misses = 0, skyWhereMissed = 0;
+    Example::Pixel notSky = {0, 0, 0};
+    for (int k = 0; k <= 8; ++k) {
+        if (k == 4) continue; // the mark's pole crosses the top row at the centre
+        const int x = 2 + k * (Tarvik::Width - 5) / 8;
+        Tarvik::TGLVector origin, direction, hit;
+        if (!PixelRay(x + 0.5, top + 0.5, origin, direction) || terrain.RayHit(origin, direction, hit)) {
+            continue;
+        }
+        ++misses;
+        const Example::Pixel seen = Example::ReadPixel(x, top);
+        if (IsSky(seen)) ++skyWhereMissed;
+        else notSky = seen;
+    }
+    Example::Check(misses > 0 && skyWhereMissed == misses,
+                   "sky wherever a ray along the top row meets no ground", notSky);
     const Example::Pixel ground = Example::ReadPixel(Tarvik::Width / 2, 3);
     Example::Check(!IsSky(ground), "ground at the bottom of the window", ground);
     const Example::Pixel centre = Example::ReadPixel(Tarvik::Width / 2, Tarvik::Height / 2);
@@ -404,13 +418,14 @@ int main()
 {
     closeAfter = Example::CloseAfterFromCommandLine();
     const std::string folder = Example::TempFolder("tarvik_large_terrain");
+    TVK_Terrain::THeightField field; // made and loaded before the window shows
+    const bool loaded = LoadField(folder, field);
     Tarvik::OGLWindowSetting(Tarvik::ARROW, "", Tarvik::GENERIC, "");
     Tarvik::CreateOGLWindow(TITLE, 800, 600, 32, false);
     Tarvik::SetGLTimer(Tarvik::FPS_TIMER, 1000);
     Tarvik::SetNewIntervalFPS(1000);
     Tarvik::OpenGL_Init(FAR_PLANE, 1, SKY.r / 255.0, SKY.g / 255.0, SKY.b / 255.0);
-    TVK_Terrain::THeightField field;
-    if (!LoadField(folder, field)) {
+    if (!loaded) {
         Fail("Cannot write or load the height field in " + folder);
         Tarvik::DeleteOGLWindow();
         return 1;
