@@ -49,17 +49,33 @@ struct THeightField {
 /// - BMP (by its signature): through the library's checked bitmap reader, with its caps; red ×
 ///   257.
 /// - otherwise, a name ending ".r16" or ".raw" (any case) of exactly 2 × N × N bytes, N ≥ 2:
-///   little-endian unsigned 16-bit samples, N × N, first row on top.
+///   little-endian unsigned 16-bit samples, N × N, first row on top. Such a file whose first
+///   height reads "BM" is read as RAW when it is not a valid bitmap.
 ///
 /// Files store their top row first; the field's row 0 is the bottom row, so rows are flipped.
+/// Interlaced PNG files are read too. A PNG file is checked whole before it is decoded (chunk
+/// CRCs, IHDR first, IEND, a palette where one is needed); a palette index past the palette,
+/// or image data too short to inflate to the rows declared, is a corrupt file.
 /// Fields wider or deeper than #HEIGHT_FIELD_MAX_SIDE or with more than
-/// #HEIGHT_FIELD_MAX_SAMPLES samples are refused. A file that is missing, unreadable, of
-/// another kind, truncated, corrupt or over a cap gives false, with `Field` unchanged and a
-/// reason for Tarvik::GetLastFailure(). Makes no OpenGL call.
+/// #HEIGHT_FIELD_MAX_SAMPLES samples, and files over 2^31 − 1 bytes, are refused before their
+/// pixels are allocated. A file that is missing, empty, unreadable, of another kind, truncated,
+/// corrupt or over a cap gives false, with `Field` unchanged and a reason for
+/// Tarvik::GetLastFailure(). Makes no OpenGL call.
 /// \param FileName the file name (Windows ANSI code page).
 /// \param Field receives the field on success; its earlier contents are replaced.
 /// \return true when the field was loaded.
 TARVIK_API bool LoadHeightField(const char* FileName, THeightField& Field);
+
+/// Saves a height field as a 16-bit greyscale PNG file (deflate-compressed), top row first, so
+/// that LoadHeightField() gives the same field back. Makes no OpenGL call.
+/// \param FileName the file to create or replace (Windows ANSI code page).
+/// \param Field the heights; its `Samples` must hold `Width` × `Height` values, with `Width`
+///        and `Height` from 1 to #HEIGHT_FIELD_MAX_SIDE and at most #HEIGHT_FIELD_MAX_SAMPLES
+///        samples.
+/// \return true when the file was written; false, with a reason for
+///         Tarvik::GetLastFailure(), for a field that breaks those rules, memory that cannot
+///         be allocated, or a file that cannot be written (a partly written file is removed).
+TARVIK_API bool SaveHeightField(const char* FileName, const THeightField& Field);
 
 /// What a TerrainLOD drew in its last TerrainLOD::Draw() and what it holds.
 struct TTerrainStats {
