@@ -7,8 +7,8 @@
 // Each size runs in a fresh child process (`terrain_lod_bench --child SIDE`), since peak memory
 // is a per-process high-water mark; the child writes its figures to a small text file that this
 // program reads and prints. Height fields are generated once and written as 16-bit RAW files
-// (little-endian, first row on top) in the working folder, then read back the plain way:
-// fread into the samples and flip the rows in place. Uses the public headers only.
+// (little-endian, first row on top) in the working folder, then loaded with LoadHeightField.
+// Uses the public headers only.
 #include "tarvik/tarvik.h"
 #include "tarvik/tvk_terrain.h"
 
@@ -93,22 +93,7 @@ bool WriteField(int Side)
     return std::fclose(f) == 0;
 }
 
-// Reads a square RAW field into the samples directly and flips its rows in place.
-bool ReadField(int Side, THeightField& Field)
-{
-    FILE* f = std::fopen(RawName(Side).c_str(), "rb");
-    if (f == nullptr) return false;
-    Field.Width = Field.Height = Side;
-    Field.Samples.resize(std::size_t(Side) * Side);
-    const std::size_t read = std::fread(Field.Samples.data(), 2, Field.Samples.size(), f);
-    std::fclose(f);
-    if (read != Field.Samples.size()) return false;
-    for (int r = 0; r < Side / 2; ++r)
-        std::swap_ranges(Field.Samples.begin() + std::ptrdiff_t(r) * Side,
-                         Field.Samples.begin() + std::ptrdiff_t(r + 1) * Side,
-                         Field.Samples.begin() + std::ptrdiff_t(Side - 1 - r) * Side);
-    return true;
-}
+bool ReadField(int Side, THeightField& Field) { return LoadHeightField(RawName(Side).c_str(), Field); }
 
 // ---------------------------------------------------------------- drawing
 
@@ -347,7 +332,7 @@ void Report(int Side)
                  p99 = f[6], fill = f[7], peakSet = f[8], peakPage = f[9], held = f[10], triangles = f[11];
     const double memoryCap = 4 * samples + 48 * MIB, peak = std::max(peakSet, peakPage);
     std::printf("%d x %d\n", Side, Side);
-    std::printf("  load (RAW, read and flip)  %9.1f ms\n", load);
+    std::printf("  load (LoadHeightField, RAW) %8.1f ms\n", load);
     std::printf("  build                      %9.1f ms (first %.1f) | F_copy %8.2f ms | ratio %5.2f  (goal <= 8)\n",
                 build, buildFirst, copy, build / copy);
     std::printf("  first frame                %9.2f ms | F_fill %8.2f ms | ratio %5.2f\n", first, fill, first / fill);

@@ -295,6 +295,8 @@ void FillPatchVertices(const SampleGrid& Grid, const FieldPlacement& Place, cons
 
 namespace {
 
+constexpr int PATCH_STRIPE = 8;
+
 std::uint16_t GridVertex(int i, int j) { return std::uint16_t(j * PATCH_SIDE + i); }
 
 // The midpoint between two neighbouring grid vertices on a joined side, or -1.
@@ -354,8 +356,10 @@ std::vector<std::uint16_t> PatchTriangles(int Mask)
 {
     std::vector<std::uint16_t> out;
     out.reserve(3 * (2 * PATCH_CELLS * PATCH_CELLS + 4 * PATCH_CELLS));
+    // Narrow stripes of cells, so that a vertex is used again while the driver still has it.
+    for (int stripe = 0; stripe < PATCH_CELLS; stripe += PATCH_STRIPE)
     for (int j = 0; j < PATCH_CELLS; ++j)
-        for (int i = 0; i < PATCH_CELLS; ++i) {
+        for (int i = stripe; i < stripe + PATCH_STRIPE; ++i) {
             // The diagonal runs from (i, j) to (i + 1, j + 1), as in the full-resolution surface.
             SplitTriangle(out, Mask, {i, i + 1, i + 1}, {j, j, j + 1});
             SplitTriangle(out, Mask, {i, i + 1, i}, {j, j + 1, j + 1});
