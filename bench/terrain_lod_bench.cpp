@@ -243,6 +243,8 @@ int Child(int Side)
     SceneState(texture);
     std::vector<double> fill;
     for (int i = 0; i < FILL_FRAMES; ++i) fill.push_back(FillFrame());
+    // The first frame of a new drawing state includes the driver compiling it (llvmpipe).
+    const double firstFill = fill[0];
 
     // From here to the end of the flight: loading, Build, flight.
     const Memory before = MemoryNow(false);
@@ -281,10 +283,10 @@ int Child(int Side)
     }
     FILE* out = std::fopen(("terrain_lod_" + std::to_string(Side) + ".txt").c_str(), "w");
     if (out == nullptr) return 4;
-    std::fprintf(out, "%.3f %.3f %.3f %.3f %.3f %.3f %.3f %.3f %.0f %.0f %.0f %.0f\n", load, build,
+    std::fprintf(out, "%.3f %.3f %.3f %.3f %.3f %.3f %.3f %.3f %.0f %.0f %.0f %.0f %.3f\n", load, build,
                  bestBuild, copy, flight.frames[0], Median(flight.frames), Percentile99(flight.frames),
                  Median(fill), std::max(peak.workingSet - before.workingSet, 0.0),
-                 std::max(peak.pagefile - before.pagefile, 0.0), held, flight.triangles);
+                 std::max(peak.pagefile - before.pagefile, 0.0), held, flight.triangles, firstFill);
     std::fclose(out);
     glDeleteTextures(1, &texture);
     DeleteOGLWindow();
@@ -317,11 +319,12 @@ void Report(int Side)
         return;
     }
     const int code = RunChild(Side);
-    double f[12] = {};
+    double f[13] = {};
     FILE* in = std::fopen(("terrain_lod_" + std::to_string(Side) + ".txt").c_str(), "r");
     const bool read = code == 0 && in != nullptr &&
-                      std::fscanf(in, "%lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf", &f[0], &f[1], &f[2],
-                                  &f[3], &f[4], &f[5], &f[6], &f[7], &f[8], &f[9], &f[10], &f[11]) == 12;
+                      std::fscanf(in, "%lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf", &f[0], &f[1],
+                                  &f[2], &f[3], &f[4], &f[5], &f[6], &f[7], &f[8], &f[9], &f[10], &f[11],
+                                  &f[12]) == 13;
     if (in != nullptr) std::fclose(in);
     if (!read) {
         std::printf("%d x %d: the child failed (exit code %d)\n", Side, Side, code);
@@ -335,7 +338,9 @@ void Report(int Side)
     std::printf("  load (LoadHeightField, RAW) %8.1f ms\n", load);
     std::printf("  build                      %9.1f ms (first %.1f) | F_copy %8.2f ms | ratio %5.2f  (goal <= 8)\n",
                 build, buildFirst, copy, build / copy);
-    std::printf("  first frame                %9.2f ms | F_fill %8.2f ms | ratio %5.2f\n", first, fill, first / fill);
+    std::printf("  first frame                %9.2f ms | F_fill %8.2f ms | ratio %5.2f  (first F_fill frame, with "
+                "the driver compiling its state: %.2f ms)\n",
+                first, fill, first / fill, f[12]);
     std::printf("  median frame               %9.2f ms | F_fill %8.2f ms | ratio %5.2f  (goal <= 3)\n", median,
                 fill, median / fill);
     std::printf("  99th percentile frame      %9.2f ms | F_fill %8.2f ms | ratio %5.2f  (goal <= 5)\n", p99, fill,
