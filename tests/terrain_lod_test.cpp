@@ -542,4 +542,29 @@ TEST_F(TerrainDraw, ReleaseDeletesEveryBufferObjectAndEmptiesTheObject)
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
+TEST_F(TerrainDraw, AViewNeedingMorePatchesThanTheCacheHoldsDrawsThemAllWithinTheCache)
+{
+    Terrain.Release();
+    const int before = BufferNamesInUse();
+    // 1201 × 1201 samples at full resolution: 38 × 38 finest patches, more than the cache's
+    // 24 MiB of patch buffers hold.
+    THeightField field = RoughField(1201, 1201, 4);
+    ASSERT_TRUE(Terrain.Build(std::move(field), 1.0f, 0.0005f));
+    PlainScene();
+    LookFrom({{0, 1300, 1}, {0, 0, 0}});
+    Terrain.Draw(0);
+    const TTerrainStats stats = Terrain.LastStats();
+    EXPECT_EQ(stats.Patches, 38 * 38);
+    const int cacheCapacity = int((std::size_t(24) << 20) / (std::size_t(PATCH_VERTICES) * 20));
+    EXPECT_LT(cacheCapacity, stats.Patches);
+    EXPECT_LE(BufferNamesInUse(), before + cacheCapacity + 2); // and the index and passing buffers
+    EXPECT_LE(stats.BytesHeld, std::int64_t(1201) * 1201 * 2 + (std::int64_t(26) << 20));
+    const std::vector<std::uint8_t> pixels = ReadBackBuffer(VIEW_W / 4, VIEW_H / 4, VIEW_W / 2, VIEW_H / 2);
+    int keyed = 0;
+    for (std::size_t i = 0; i < pixels.size(); i += 4) keyed += IsKey(&pixels[i]);
+    EXPECT_EQ(keyed, 0) << "every patch is drawn";
+    Terrain.Release();
+    EXPECT_EQ(BufferNamesInUse(), before);
+}
+
 } // namespace

@@ -74,6 +74,15 @@ GLuint PatchBufferFor(TerrainLODState& State, const Tarvik::VertexBufferFunction
     PatchBuffer entry;
     entry.Buffer = MakeRoom(State, gl);
     entry.LastDrawn = State.Frame;
+    if (entry.Buffer == 0 && (State.Buffers.size() + 1) * PATCH_BUFFER_BYTES > PATCH_CACHE_BYTES) {
+        // The view alone needs more than the cache holds: the rest pass through one buffer
+        // each frame, so memory stays bounded however many patches a view asks for.
+        if (State.StreamBuffer == 0) gl.GenBuffers(1, &State.StreamBuffer);
+        gl.BindBuffer(GL_ARRAY_BUFFER_ARB, State.StreamBuffer);
+        gl.BufferData(GL_ARRAY_BUFFER_ARB, GLsizeiptrARB(PATCH_BUFFER_BYTES), State.Scratch.data(),
+                      GL_STREAM_DRAW_ARB);
+        return State.StreamBuffer;
+    }
     if (!TryAllocating("Terrain draw", 64, [&] { State.Buffers.emplace(key, entry); })) {
         if (entry.Buffer != 0) gl.DeleteBuffers(1, &entry.Buffer);
         return 0;
@@ -190,14 +199,17 @@ void EndState(const SavedBindings& Saved)
 
 void ReleaseTerrainBuffers(TerrainLODState& State)
 {
-    const bool haveBuffers = !State.Buffers.empty() || State.IndexBuffer != 0;
+    const bool haveBuffers =
+        !State.Buffers.empty() || State.IndexBuffer != 0 || State.StreamBuffer != 0;
     if (haveBuffers && Tarvik::HasVertexBufferObjects()) {
         const Tarvik::VertexBufferFunctions& gl = Tarvik::VertexBuffers();
         for (auto& entry : State.Buffers) gl.DeleteBuffers(1, &entry.second.Buffer);
         if (State.IndexBuffer != 0) gl.DeleteBuffers(1, &State.IndexBuffer);
+        if (State.StreamBuffer != 0) gl.DeleteBuffers(1, &State.StreamBuffer);
     }
     State.Buffers.clear();
     State.IndexBuffer = 0;
+    State.StreamBuffer = 0;
 }
 
 void TerrainLOD::Draw(float MaxPixelError)
