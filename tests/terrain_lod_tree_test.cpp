@@ -473,4 +473,38 @@ TEST(TerrainLODQueries, RayHitFindsTheFirstCrossingFromAboveOrBelowLikeBruteForc
     EXPECT_FALSE(empty.RayHit({0, 10, 0}, {0, -1, 0}, hit));
 }
 
+TEST(TerrainLODQueries, ARayAlongAFlatSurfaceMeetsItWhereItEntersIt)
+{
+    // A flat field at y = 20 × 0.5 = 10, 41 × 21 samples of spacing 2: x in [−40, 40],
+    // z in [−20, 20]; every figure exact in binary.
+    THeightField field;
+    field.Width = 41;
+    field.Height = 21;
+    field.Samples.assign(41 * 21, 20);
+    TerrainLOD terrain;
+    ASSERT_TRUE(terrain.Build(std::move(field), 2.0f, 0.5f));
+    struct Case {
+        Tarvik::TGLVector origin, direction;
+        bool hits;
+        Tarvik::TGLVector expected;
+        const char* what;
+    } cases[] = {
+        {{-50, 10, 3}, {1, 0, 0}, true, {-40, 10, 3}, "from outside, along the surface"},
+        {{10, 10, 50}, {0, 0, -2}, true, {10, 10, 20}, "from outside, across the rows"},
+        {{-45, 10, -25}, {1, 0, 1}, true, {-40, 10, -20}, "in at a corner"},
+        {{3, 10, -4}, {-1, 0, 0.5f}, true, {3, 10, -4}, "starting on the surface"},
+        {{-50, 10.5f, 3}, {1, 0, 0}, false, {}, "just above it"},
+        {{-50, 10, 3}, {-1, 0, 0}, false, {}, "away from it"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Tarvik::TGLVector hit = {NAN, NAN, NAN};
+        ASSERT_EQ(terrain.RayHit(c.origin, c.direction, hit), c.hits);
+        if (!c.hits) continue;
+        EXPECT_NEAR(hit.X, c.expected.X, 1e-4);
+        EXPECT_NEAR(hit.Y, c.expected.Y, 1e-4);
+        EXPECT_NEAR(hit.Z, c.expected.Z, 1e-4);
+    }
+}
+
 } // namespace
