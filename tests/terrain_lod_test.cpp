@@ -95,10 +95,7 @@ protected:
         glGetDoublev(GL_PROJECTION_MATRIX, projection);
         glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
         ViewClip view;
-        for (int col = 0; col < 4; ++col)
-            for (int row = 0; row < 4; ++row)
-                for (int k = 0; k < 4; ++k)
-                    view.Clip[col * 4 + row] += projection[k * 4 + row] * modelview[col * 4 + k];
+        TestSupport::MultiplyMatrices(projection, modelview, view.Clip);
         view.ViewportWidth = VIEW_W;
         view.ViewportHeight = VIEW_H;
         std::vector<DrawnPatch> drawn;
@@ -259,6 +256,19 @@ TEST_F(TerrainDraw, StatisticsCountWhatTheLastDrawDrewAndWhatIsHeld)
 
 // ---------------------------------------------------------------- texture coordinates
 
+// A texture of packed red-green-blue texels, sampled without filtering.
+GLuint NearestTexture(int TexWidth, int TexHeight, const std::uint8_t* Texels)
+{
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, TexWidth, TexHeight, 0, GL_RGB, GL_UNSIGNED_BYTE, Texels);
+    return texture;
+}
+
 // A 256 × 256 texture whose red is the column and green the row of each texel.
 GLuint CoordinateTexture()
 {
@@ -269,28 +279,14 @@ GLuint CoordinateTexture()
             texels[std::size_t(t * 256 + s) * 3 + 1] = std::uint8_t(t);
             texels[std::size_t(t * 256 + s) * 3 + 2] = 0;
         }
-    GLuint texture = 0;
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 256, 256, 0, GL_RGB, GL_UNSIGNED_BYTE, texels.data());
-    return texture;
+    return NearestTexture(256, 256, texels.data());
 }
 
 // A 2 × 2 black and white checker.
 GLuint CheckerTexture()
 {
     const std::uint8_t texels[12] = {255, 255, 255, 0, 0, 0, 0, 0, 0, 255, 255, 255};
-    GLuint texture = 0;
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 2, 2, 0, GL_RGB, GL_UNSIGNED_BYTE, texels);
-    return texture;
+    return NearestTexture(2, 2, texels);
 }
 
 class TerrainTexture : public TestSupport::WindowFixture {

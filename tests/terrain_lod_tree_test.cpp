@@ -16,6 +16,8 @@
 
 using namespace TVK_Terrain;
 using TestSupport::BruteSurface;
+using TestSupport::CaseNumbers;
+using TestSupport::MultiplyMatrices;
 using TestSupport::RoughField;
 
 namespace {
@@ -231,7 +233,7 @@ struct LookAt {
 ViewClip PerspectiveView(const LookAt& Look)
 {
     const double f = 1 / std::tan(std::atan(1.0) * 4 / 6), aspect = 800.0 / 600.0, zn = 1, zf = 5000;
-    double p[16] = {f / aspect, 0, 0, 0, 0, f, 0, 0, 0, 0, (zf + zn) / (zn - zf), -1,
+    const double p[16] = {f / aspect, 0, 0, 0, 0, f, 0, 0, 0, 0, (zf + zn) / (zn - zf), -1,
                     0, 0, 2 * zf * zn / (zn - zf), 0};
     double fw[3], up[3] = {0, 1, 0}, s[3], u[3];
     double len = 0;
@@ -255,12 +257,7 @@ ViewClip PerspectiveView(const LookAt& Look)
         m[14] += fw[k] * Look.eye[k];
     }
     ViewClip view;
-    for (int col = 0; col < 4; ++col)
-        for (int row = 0; row < 4; ++row) {
-            double sum = 0;
-            for (int k = 0; k < 4; ++k) sum += p[k * 4 + row] * m[col * 4 + k];
-            view.Clip[col * 4 + row] = sum;
-        }
+    MultiplyMatrices(p, m, view.Clip);
     view.ViewportWidth = 800;
     view.ViewportHeight = 600;
     return view;
@@ -363,7 +360,17 @@ TEST(PatchSelector, DrawnPatchesMeetVertexForVertexAndKeepTheirBound)
 struct Placed {
     std::int32_t width, height;
     float spacing, scale;
+    double HalfWidth() const { return 0.5 * (width - 1) * spacing; }
+    double HalfHeight() const { return 0.5 * (height - 1) * spacing; }
 };
+
+// Builds a terrain from a copy of the field, which the test keeps for brute force.
+bool BuildCopy(const THeightField& Field, const Placed& P, TerrainLOD& Terrain)
+{
+    THeightField copy = Field;
+    return Terrain.Build(std::move(copy), P.spacing, P.scale);
+}
+
 const Placed PLACED[] = {{2, 2, 1.0f, 0.01f}, {5, 3, 2.5f, 0.002f}, {40, 33, 0.75f, 0.001f},
                          {70, 9, 3.0f, 0.0005f}};
 
@@ -372,20 +379,16 @@ TEST(TerrainLODQueries, HeightAtMatchesTheSurfaceBorderIncludedAndNaNOutside)
     for (const Placed& p : PLACED) {
         SCOPED_TRACE(testing::Message() << p.width << " x " << p.height);
         const THeightField field = RoughField(p.width, p.height, 3);
-        THeightField copy = field;
         TerrainLOD terrain;
-        ASSERT_TRUE(terrain.Build(std::move(copy), p.spacing, p.scale));
+        ASSERT_TRUE(BuildCopy(field, p, terrain));
         const BruteSurface brute = {field, p.spacing, p.scale};
-        const double halfW = 0.5 * (p.width - 1) * p.spacing, halfH = 0.5 * (p.height - 1) * p.spacing;
+        const double halfW = p.HalfWidth(), halfH = p.HalfHeight();
         std::vector<std::pair<double, double>> points = {
             {-halfW, -halfH}, {halfW, halfH}, {-halfW, halfH}, {halfW, -halfH}, {0, 0},
             {halfW, 0}, {0, -halfH}};
-        std::uint32_t state = 99;
+        CaseNumbers numbers = {99};
         for (int i = 0; i < 300; ++i) {
-            state = state * 1664525u + 1013904223u;
-            const double u = double(state >> 8) / double(1u << 24);
-            state = state * 1664525u + 1013904223u;
-            const double v = double(state >> 8) / double(1u << 24);
+            const double u = numbers.Next(), v = numbers.Next();
             points.push_back({(2 * u - 1) * halfW, (2 * v - 1) * halfH});
         }
         for (std::int32_t r = 0; r < p.height; r += 3)
@@ -414,11 +417,10 @@ TEST(TerrainLODQueries, RayHitFindsTheFirstCrossingFromAboveOrBelowLikeBruteForc
     for (const Placed& p : PLACED) {
         SCOPED_TRACE(testing::Message() << p.width << " x " << p.height);
         const THeightField field = RoughField(p.width, p.height, 8);
-        THeightField copy = field;
         TerrainLOD terrain;
-        ASSERT_TRUE(terrain.Build(std::move(copy), p.spacing, p.scale));
+        ASSERT_TRUE(BuildCopy(field, p, terrain));
         const BruteSurface brute = {field, p.spacing, p.scale};
-        const double halfW = 0.5 * (p.width - 1) * p.spacing, halfH = 0.5 * (p.height - 1) * p.spacing;
+        const double halfW = p.HalfWidth(), halfH = p.HalfHeight();
         const double top = 70000 * p.scale, mid = 32768 * p.scale;
         struct Ray { double o[3], d[3]; const char* what; };
         std::vector<Ray> rays = {
@@ -432,11 +434,8 @@ TEST(TerrainLODQueries, RayHitFindsTheFirstCrossingFromAboveOrBelowLikeBruteForc
             {{-halfW - 5, mid, 0}, {-1, 0, 0}, "away from the field"},
             {{halfW - 1e-3, top, halfH - 1e-3}, {0, -1, 0}, "down at the corner"},
         };
-        std::uint32_t state = 7;
-        auto next = [&] {
-            state = state * 1664525u + 1013904223u;
-            return double(state >> 8) / double(1u << 24);
-        };
+        CaseNumbers numbers = {7};
+        const auto next = [&] { return numbers.Next(); };
         for (int i = 0; i < 150; ++i) {
             Ray ray = {{(2 * next() - 1) * 1.5 * halfW, next() * 2 * top - 0.5 * top, (2 * next() - 1) * 1.5 * halfH},
                        {2 * next() - 1, 2 * next() - 1, 2 * next() - 1}, "random"};

@@ -25,6 +25,16 @@ TVK_Terrain::THeightField RoughField(std::int32_t Width, std::int32_t Height, st
     return field;
 }
 
+void MultiplyMatrices(const double (&A)[16], const double (&B)[16], double (&Out)[16])
+{
+    for (int col = 0; col < 4; ++col)
+        for (int row = 0; row < 4; ++row) {
+            double sum = 0;
+            for (int k = 0; k < 4; ++k) sum += A[k * 4 + row] * B[col * 4 + k];
+            Out[col * 4 + row] = sum;
+        }
+}
+
 void BruteSurface::SamplePoint(std::int32_t Column, std::int32_t Row, double (&Point)[3]) const
 {
     Point[0] = (Column - 0.5 * (Field.Width - 1)) * Spacing;
