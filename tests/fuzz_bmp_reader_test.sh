@@ -4,4 +4,4 @@
 set -euo pipefail
 build=${1:?usage: fuzz_bmp_reader_test.sh BUILD_FOLDER}
 root=$(cd "$(dirname "$0")/.." && pwd)
-exec "$root/scripts/fuzz" 60 "$build/fuzz"
+exec "$root/scripts/fuzz" 60 "$build/fuzz" bmp_reader

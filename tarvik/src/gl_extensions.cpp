@@ -13,6 +13,7 @@ struct LoadedEntryPoints {
     bool VertexBuffersAvailable = false;
     bool Version13Available = false;
     VertexBufferFunctions Buffers = {};
+    MultiTextureFunctions Units = {};
 };
 
 LoadedEntryPoints Loaded;
@@ -70,11 +71,12 @@ bool LoadVertexBuffers(VertexBufferFunctions& f)
     return all;
 }
 
-bool LoadVersion13()
+bool LoadVersion13(MultiTextureFunctions& f)
 {
     for (const char* name : VERSION_12_13_ENTRY_POINTS)
         if (EntryPoint(name) == nullptr) return false;
-    return true;
+    return Load(f.ActiveTexture, "glActiveTexture") &&
+           Load(f.ClientActiveTexture, "glClientActiveTexture");
 }
 
 const LoadedEntryPoints& ForCurrentContext()
@@ -85,7 +87,7 @@ const LoadedEntryPoints& ForCurrentContext()
         Loaded.Context = context;
         if (context != nullptr) {
             Loaded.VertexBuffersAvailable = LoadVertexBuffers(Loaded.Buffers);
-            Loaded.Version13Available = LoadVersion13();
+            Loaded.Version13Available = LoadVersion13(Loaded.Units);
         }
     }
     return Loaded;
@@ -112,5 +114,7 @@ bool HasVertexBufferObjects() { return ForCurrentContext().VertexBuffersAvailabl
 bool HasOpenGL13() { return ForCurrentContext().Version13Available; }
 
 const VertexBufferFunctions& VertexBuffers() { return ForCurrentContext().Buffers; }
+
+const MultiTextureFunctions& MultiTexture() { return ForCurrentContext().Units; }
 
 } // namespace Tarvik

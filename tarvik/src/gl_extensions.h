@@ -20,6 +20,12 @@ struct VertexBufferFunctions {
     PFNGLGETBUFFERPOINTERVARBPROC GetBufferPointerv;
 };
 
+// The texture-unit selectors of OpenGL 1.3.
+struct MultiTextureFunctions {
+    PFNGLACTIVETEXTUREPROC ActiveTexture;
+    PFNGLCLIENTACTIVETEXTUREPROC ClientActiveTexture;
+};
+
 // True when the space-separated extension list names Extension as a whole word.
 bool ExtensionListed(const char* List, const char* Extension);
 
@@ -31,5 +37,8 @@ bool HasOpenGL13();
 
 // The vertex buffer functions of the current context; valid after HasVertexBufferObjects().
 const VertexBufferFunctions& VertexBuffers();
+
+// The texture-unit selectors of the current context; valid after HasOpenGL13().
+const MultiTextureFunctions& MultiTexture();
 
 } // namespace Tarvik

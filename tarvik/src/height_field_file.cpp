@@ -1,0 +1,194 @@
+// Height-field files. The format is decided by the content first (PNG, then BMP), then by the
+// name for headerless RAW files. Every decoder produces rows top first as files store them,
+// except the bitmap reader, which already turns rows bottom first; one flip at the end puts
+// row 0 at the bottom.
+#include "height_field_file.h"
+
+#include "bmp_reader.h"
+#include "failure_report.h"
+#include "png_decode.h"
+#include "png_encode.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+
+namespace TVK_Terrain {
+
+namespace {
+
+using Tarvik::ReportFailure;
+using Tarvik::TryAllocating;
+
+void FlipRows(HeightGrid& grid)
+{
+    const std::size_t width = std::size_t(grid.Width);
+    for (std::int32_t top = 0, bottom = grid.Height - 1; top < bottom; ++top, --bottom) {
+        std::swap_ranges(grid.Samples.begin() + std::ptrdiff_t(width * std::size_t(top)),
+                         grid.Samples.begin() + std::ptrdiff_t(width * std::size_t(top + 1)),
+                         grid.Samples.begin() + std::ptrdiff_t(width * std::size_t(bottom)));
+    }
+}
+
+bool DecodePng(const std::uint8_t* bytes, std::size_t size, const char* name, HeightGrid& grid)
+{
+    const Tarvik::PngLimits limits = {HEIGHT_GRID_MAX_SIDE, HEIGHT_GRID_MAX_SAMPLES};
+    Tarvik::PngHeader header;
+    if (!Tarvik::DecodePngFirstChannel(name, bytes, size, limits, header, grid.Samples)) return false;
+    grid.Width = header.Width;
+    grid.Height = header.Height;
+    FlipRows(grid);
+    return true;
+}
+
+bool HasBmpSignature(const std::uint8_t* bytes, std::size_t size)
+{
+    return size >= 2 && bytes[0] == 'B' && bytes[1] == 'M';
+}
+
+// Any bitmap the reader accepts, its red channel scaled to 16 bits; its rows come bottom first.
+bool DecodeBmp(const std::uint8_t* bytes, std::size_t size, const char* name, HeightGrid& grid)
+{
+    Tarvik::BmpLayout layout;
+    if (!Tarvik::ReadBmpLayout(name, bytes, size, size, layout)) return false;
+    std::vector<std::uint8_t> rows;
+    const std::size_t rowBytes = std::size_t(Tarvik::BmpRowBytes(layout));
+    if (!TryAllocating(name, rowBytes, [&] { rows.resize(rowBytes); })) return false;
+    const std::size_t offset = std::size_t(layout.PixelOffset);
+    if (!Tarvik::DecodeBmpRows(name, layout, bytes + offset, size - offset, rows.data())) return false;
+    const std::size_t count = std::size_t(layout.Width) * std::size_t(layout.Height);
+    HeightGrid result;
+    if (!TryAllocating(name, count * 2, [&] { result.Samples.resize(count); })) return false;
+    std::size_t i = 0;
+    for (std::int32_t y = 0; y < layout.Height; ++y) {
+        for (std::int32_t x = 0; x < layout.Width; ++x) {
+            const std::uint32_t red = (Tarvik::BmpPixelColour(layout, rows.data(), x, y) >> 16) & 0xFF;
+            result.Samples[i++] = std::uint16_t(red * 257u);
+        }
+    }
+    result.Width = layout.Width;
+    result.Height = layout.Height;
+    grid = std::move(result);
+    return true;
+}
+
+// The side N of a RAW file of `size` bytes, or 0 when the size is not 2 × N × N with N ≥ 2.
+std::int64_t RawSide(std::size_t size)
+{
+    if (size % 2 != 0) return 0;
+    const std::uint64_t samples = size / 2;
+    auto side = std::uint64_t(std::sqrt(double(samples)));
+    while (side * side > samples) --side;
+    while ((side + 1) * (side + 1) <= samples) ++side;
+    return side >= 2 && side * side == samples ? std::int64_t(side) : 0;
+}
+
+bool DecodeRaw(const std::uint8_t* bytes, std::size_t size, const char* name, HeightGrid& grid)
+{
+    const std::int64_t side = RawSide(size);
+    if (side == 0) {
+        return ReportFailure("%s: %llu bytes is not a square RAW field of 2 x N x N bytes with N "
+                             "at least 2", name, static_cast<unsigned long long>(size));
+    }
+    if (side > HEIGHT_GRID_MAX_SIDE) {
+        return ReportFailure("%s: %lld x %lld samples is more than %lld a side", name,
+                             static_cast<long long>(side), static_cast<long long>(side),
+                             static_cast<long long>(HEIGHT_GRID_MAX_SIDE));
+    }
+    HeightGrid result;
+    const std::size_t count = size / 2;
+    if (!TryAllocating(name, size, [&] { result.Samples.resize(count); })) return false;
+    for (std::size_t i = 0; i < count; ++i) {
+        result.Samples[i] = std::uint16_t(bytes[2 * i] | bytes[2 * i + 1] << 8);
+    }
+    result.Width = result.Height = std::int32_t(side);
+    FlipRows(result);
+    grid = std::move(result);
+    return true;
+}
+
+} // namespace
+
+bool HasRawHeightName(const char* name)
+{
+    const std::size_t length = std::strlen(name);
+    if (length < 4) return false;
+    char ending[5] = {};
+    for (int i = 0; i < 4; ++i) {
+        ending[i] = char(std::tolower(static_cast<unsigned char>(name[length - 4 + i])));
+    }
+    return std::strcmp(ending, ".r16") == 0 || std::strcmp(ending, ".raw") == 0;
+}
+
+bool DecodeHeightField(const std::uint8_t* bytes, std::size_t size, const char* name,
+                       HeightGrid& grid)
+{
+    if (size == 0) return ReportFailure("%s: file is empty", name);
+    HeightGrid result;
+    if (Tarvik::HasPngSignature(bytes, size)) {
+        if (!DecodePng(bytes, size, name, result)) return false;
+    } else if (HasBmpSignature(bytes, size) && !HasRawHeightName(name)) {
+        if (!DecodeBmp(bytes, size, name, result)) return false;
+    } else if (HasBmpSignature(bytes, size)) {
+        // A RAW field may start with the height 0x4D42, which reads "BM": a bitmap it is only
+        // when the reader accepts it.
+        if (!DecodeBmp(bytes, size, name, result) && !DecodeRaw(bytes, size, name, result)) return false;
+    } else if (HasRawHeightName(name)) {
+        if (!DecodeRaw(bytes, size, name, result)) return false;
+    } else {
+        return ReportFailure("%s: not a PNG or BMP file, and not named .r16 or .raw", name);
+    }
+    grid = std::move(result);
+    return true;
+}
+
+bool ReadHeightFieldFile(const char* path, HeightGrid& grid)
+{
+    if (!path || !path[0]) return ReportFailure("no height-field file named");
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
+    if (!file) return ReportFailure("%s: cannot be opened", path);
+    const std::streamoff end = file.tellg();
+    if (end < 0) return ReportFailure("%s: cannot be read", path);
+    if (std::uint64_t(end) > HEIGHT_FILE_MAX_BYTES) {
+        return ReportFailure("%s: %llu bytes is more than the %llu a height-field file may have",
+                             path, static_cast<unsigned long long>(end),
+                             static_cast<unsigned long long>(HEIGHT_FILE_MAX_BYTES));
+    }
+    std::vector<std::uint8_t> bytes;
+    const std::size_t size = std::size_t(end);
+    if (!TryAllocating(path, size, [&] { bytes.resize(size); })) return false;
+    file.seekg(0);
+    if (size > 0 && !file.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(size))) {
+        return ReportFailure("%s: cannot be read", path);
+    }
+    return DecodeHeightField(bytes.data(), size, path, grid);
+}
+
+bool WriteHeightFieldFile(const char* path, std::int32_t width, std::int32_t height,
+                          const std::uint16_t* samples, std::size_t count)
+{
+    if (!path || !path[0]) return ReportFailure("no height-field file named");
+    if (width <= 0 || height <= 0 || count != std::size_t(width) * std::size_t(height)) {
+        return ReportFailure("%s: %llu samples do not make a field of %d x %d", path,
+                             static_cast<unsigned long long>(count), int(width), int(height));
+    }
+    std::vector<std::uint8_t> bytes;
+    if (!Tarvik::EncodeGrey16Png(path, width, height, samples, HEIGHT_GRID_MAX_SIDE,
+                                 HEIGHT_GRID_MAX_SAMPLES, bytes)) {
+        return false;
+    }
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    if (!file) return ReportFailure("%s: cannot be created", path);
+    file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    file.close();
+    if (!file) {
+        std::remove(path);
+        return ReportFailure("%s: cannot be written", path);
+    }
+    return true;
+}
+
+} // namespace TVK_Terrain

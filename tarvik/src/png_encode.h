@@ -1,0 +1,18 @@
+// Writing 16-bit greyscale PNG files, compressed with stb_image_write's deflate (Debian's
+// libstb-dev). Free of platform headers.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace Tarvik {
+
+// Encodes `width` × `height` 16-bit grey samples, row 0 the bottom row, as a PNG file whose
+// top row comes first. False with a reason ("<name>: <what>"), `file` unchanged, for a size
+// that is not positive or not within `maxSide` and `maxPixels`, or memory that cannot be had.
+bool EncodeGrey16Png(const char* name, std::int32_t width, std::int32_t height,
+                     const std::uint16_t* samples, std::int64_t maxSide, std::int64_t maxPixels,
+                     std::vector<std::uint8_t>& file);
+
+} // namespace Tarvik

@@ -1,0 +1,105 @@
+// TerrainLOD: taking a height field over, and the questions that need no OpenGL (height, ray,
+// statistics). Drawing and releasing the buffer objects are in terrain_lod_draw.cpp.
+#include "failure_report.h"
+#include "terrain_lod_query.h"
+#include "terrain_lod_state.h"
+
+#include <cmath>
+#include <limits>
+
+namespace TVK_Terrain {
+
+using Tarvik::ReportFailure;
+using Tarvik::TryAllocating;
+
+TerrainLOD::TerrainLOD() = default;
+TerrainLOD::~TerrainLOD() = default;
+TerrainLOD::TerrainLOD(TerrainLOD&&) noexcept = default;
+TerrainLOD& TerrainLOD::operator=(TerrainLOD&&) noexcept = default;
+
+namespace {
+
+bool FieldUsable(const THeightField& Field, float Spacing, float HeightScale)
+{
+    if (Field.Width < 2 || Field.Height < 2)
+        return ReportFailure("Terrain build: a field of %d x %d samples; at least 2 x 2 are needed",
+                             int(Field.Width), int(Field.Height));
+    if (Field.Samples.size() != std::size_t(Field.Width) * std::size_t(Field.Height))
+        return ReportFailure("Terrain build: %llu samples for a field of %d x %d",
+                             static_cast<unsigned long long>(Field.Samples.size()),
+                             int(Field.Width), int(Field.Height));
+    if (!(std::isfinite(Spacing) && Spacing > 0))
+        return ReportFailure("Terrain build: the spacing must be finite and positive");
+    if (!(std::isfinite(HeightScale) && HeightScale > 0))
+        return ReportFailure("Terrain build: the height scale must be finite and positive");
+    return true;
+}
+
+} // namespace
+
+bool TerrainLOD::Build(THeightField&& Field, float Spacing, float HeightScale)
+{
+    if (!FieldUsable(Field, Spacing, HeightScale)) return false;
+    std::unique_ptr<TerrainLODState> fresh;
+    if (!TryAllocating("Terrain build", sizeof(TerrainLODState),
+                       [&] { fresh.reset(new TerrainLODState); }))
+        return false;
+    const SampleGrid grid = {Field.Samples.data(), Field.Width, Field.Height};
+    if (!BuildLodTree(grid, fresh->Tree) || !fresh->Selector.Prepare(fresh->Tree)) return false;
+    fresh->Place.Spacing = Spacing;
+    fresh->Place.HeightScale = HeightScale;
+    Release();
+    fresh->Field = std::move(Field); // the vector's storage moves: grid above still points at it
+    Field.Samples.clear();
+    Field.Width = 0;
+    Field.Height = 0;
+    State = std::move(fresh);
+    return true;
+}
+
+void TerrainLOD::SetDetailTexture(GLuint Texture, float Repeats)
+{
+    if (!State) return;
+    State->DetailTexture = Texture;
+    State->DetailRepeats = Repeats;
+}
+
+float TerrainLOD::HeightAt(float X, float Z) const
+{
+    if (!State) return std::numeric_limits<float>::quiet_NaN();
+    return float(SurfaceHeightAt(State->Grid(), State->Place, X, Z));
+}
+
+bool TerrainLOD::RayHit(const Tarvik::TGLVector& Origin, const Tarvik::TGLVector& Direction,
+                        Tarvik::TGLVector& Hit) const
+{
+    if (!State) return false;
+    const double origin[3] = {Origin.X, Origin.Y, Origin.Z};
+    const double direction[3] = {Direction.X, Direction.Y, Direction.Z};
+    double hit[3];
+    if (!SurfaceRayHit(State->Grid(), State->Place, State->Tree, origin, direction, hit))
+        return false;
+    Hit = {float(hit[0]), float(hit[1]), float(hit[2])};
+    return true;
+}
+
+TTerrainStats TerrainLOD::LastStats() const
+{
+    TTerrainStats stats;
+    if (!State) return stats;
+    const TerrainLODState& s = *State;
+    stats.Triangles = s.Triangles;
+    stats.Patches = s.Patches;
+    std::size_t indices = 0;
+    if (s.IndexBuffer != 0)
+        for (std::int32_t count : s.MaskCount) indices += std::size_t(count);
+    const std::size_t bytes = sizeof s + s.Field.Samples.capacity() * 2 + s.Tree.Bytes() +
+                              s.Selector.Bytes() + s.Buffers.size() * (PATCH_BUFFER_BYTES + 32) +
+                              (s.StreamBuffer != 0 ? PATCH_BUFFER_BYTES : 0) +
+                              indices * 2 + s.Drawn.capacity() * sizeof(DrawnPatch) +
+                              s.Scratch.capacity() * sizeof(PatchVertex);
+    stats.BytesHeld = std::int64_t(bytes);
+    return stats;
+}
+
+} // namespace TVK_Terrain

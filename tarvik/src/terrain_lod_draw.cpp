@@ -1,0 +1,260 @@
+// TerrainLOD's OpenGL side: the shared index buffer of the join masks, the cache of patch
+// vertex buffers, drawing the patches a view needs, and putting back the state it changes.
+// Texture coordinates come from object-linear texture generation (unit 0 over the field, unit 1
+// for the detail texture), so a vertex holds only its position and normal.
+#include "failure_report.h"
+#include "gl_extensions.h"
+#include "terrain_lod_state.h"
+
+#include <algorithm>
+
+namespace TVK_Terrain {
+
+using Tarvik::ReportFailure;
+using Tarvik::TryAllocating;
+
+namespace {
+
+bool MakeIndexBuffer(TerrainLODState& State, const Tarvik::VertexBufferFunctions& gl)
+{
+    std::vector<std::uint16_t> all;
+    const bool made = TryAllocating("Terrain draw", 0, [&] {
+        for (int mask = 0; mask < JOIN_MASKS; ++mask) {
+            const std::vector<std::uint16_t> triangles = PatchTriangles(mask);
+            State.MaskFirst[mask] = std::int32_t(all.size());
+            State.MaskCount[mask] = std::int32_t(triangles.size());
+            all.insert(all.end(), triangles.begin(), triangles.end());
+        }
+    });
+    if (!made) return false;
+    gl.GenBuffers(1, &State.IndexBuffer);
+    gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER_ARB, State.IndexBuffer);
+    gl.BufferData(GL_ELEMENT_ARRAY_BUFFER_ARB, GLsizeiptrARB(all.size() * 2), all.data(),
+                  GL_STATIC_DRAW_ARB);
+    return true;
+}
+
+// Frees the least recently drawn buffers not drawn this frame until the cache fits its budget;
+// returns one of the freed names for reuse, or 0.
+GLuint MakeRoom(TerrainLODState& State, const Tarvik::VertexBufferFunctions& gl)
+{
+    GLuint reuse = 0;
+    while ((State.Buffers.size() + 1) * PATCH_BUFFER_BYTES > PATCH_CACHE_BYTES) {
+        auto oldest = State.Buffers.end();
+        for (auto it = State.Buffers.begin(); it != State.Buffers.end(); ++it)
+            if (it->second.LastDrawn < State.Frame &&
+                (oldest == State.Buffers.end() || it->second.LastDrawn < oldest->second.LastDrawn))
+                oldest = it;
+        if (oldest == State.Buffers.end()) break; // everything cached is in view: keep it
+        if (reuse == 0)
+            reuse = oldest->second.Buffer;
+        else
+            gl.DeleteBuffers(1, &oldest->second.Buffer);
+        State.Buffers.erase(oldest);
+    }
+    return reuse;
+}
+
+// The vertex buffer of a patch, made when missing; 0 when memory runs out.
+GLuint PatchBufferFor(TerrainLODState& State, const Tarvik::VertexBufferFunctions& gl,
+                      const PatchKey& Key)
+{
+    const std::uint64_t key = PatchCacheKey(Key);
+    const auto found = State.Buffers.find(key);
+    if (found != State.Buffers.end()) {
+        found->second.LastDrawn = State.Frame;
+        return found->second.Buffer;
+    }
+    if (State.Scratch.size() != std::size_t(PATCH_VERTICES) &&
+        !TryAllocating("Terrain draw", PATCH_BUFFER_BYTES,
+                       [&] { State.Scratch.resize(PATCH_VERTICES); }))
+        return 0;
+    FillPatchVertices(State.Grid(), State.Place, Key, State.Tree.Levels[std::size_t(Key.Level)].Step,
+                      State.Scratch.data());
+    PatchBuffer entry;
+    entry.Buffer = MakeRoom(State, gl);
+    entry.LastDrawn = State.Frame;
+    if (entry.Buffer == 0 && (State.Buffers.size() + 1) * PATCH_BUFFER_BYTES > PATCH_CACHE_BYTES) {
+        // The view alone needs more than the cache holds: the rest pass through one buffer
+        // each frame, so memory stays bounded however many patches a view asks for.
+        if (State.StreamBuffer == 0) gl.GenBuffers(1, &State.StreamBuffer);
+        gl.BindBuffer(GL_ARRAY_BUFFER_ARB, State.StreamBuffer);
+        gl.BufferData(GL_ARRAY_BUFFER_ARB, GLsizeiptrARB(PATCH_BUFFER_BYTES), State.Scratch.data(),
+                      GL_STREAM_DRAW_ARB);
+        return State.StreamBuffer;
+    }
+    if (!TryAllocating("Terrain draw", 64, [&] { State.Buffers.emplace(key, entry); })) {
+        if (entry.Buffer != 0) gl.DeleteBuffers(1, &entry.Buffer);
+        return 0;
+    }
+    PatchBuffer& stored = State.Buffers[key];
+    if (stored.Buffer == 0) gl.GenBuffers(1, &stored.Buffer);
+    gl.BindBuffer(GL_ARRAY_BUFFER_ARB, stored.Buffer);
+    gl.BufferData(GL_ARRAY_BUFFER_ARB, GLsizeiptrARB(PATCH_BUFFER_BYTES), State.Scratch.data(),
+                  GL_STATIC_DRAW_ARB);
+    return stored.Buffer;
+}
+
+ViewClip CurrentView()
+{
+    double projection[16], modelview[16];
+    GLint viewport[4];
+    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    ViewClip view;
+    for (int col = 0; col < 4; ++col)
+        for (int row = 0; row < 4; ++row) {
+            double sum = 0;
+            for (int k = 0; k < 4; ++k) sum += projection[k * 4 + row] * modelview[col * 4 + k];
+            view.Clip[col * 4 + row] = sum;
+        }
+    view.ViewportWidth = viewport[2];
+    view.ViewportHeight = viewport[3];
+    return view;
+}
+
+// The texture state Draw changes, to put back afterwards; the rest is pushed.
+struct SavedBindings {
+    GLint ArrayBuffer = 0, ElementBuffer = 0, ActiveUnit = GL_TEXTURE0, ClientUnit = GL_TEXTURE0;
+};
+
+// Object-linear coordinates on the active unit: s = a·x + b, t = c·z + d.
+void GenerateCoordinates(double ScaleS, double OffsetS, double ScaleT, double OffsetT)
+{
+    const GLdouble planeS[4] = {ScaleS, 0, 0, OffsetS};
+    const GLdouble planeT[4] = {0, 0, ScaleT, OffsetT};
+    glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_OBJECT_LINEAR);
+    glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_OBJECT_LINEAR);
+    glTexGendv(GL_S, GL_OBJECT_PLANE, planeS);
+    glTexGendv(GL_T, GL_OBJECT_PLANE, planeT);
+    glEnable(GL_TEXTURE_GEN_S);
+    glEnable(GL_TEXTURE_GEN_T);
+    glDisable(GL_TEXTURE_GEN_R);
+    glDisable(GL_TEXTURE_GEN_Q);
+}
+
+SavedBindings BeginState(const TerrainLODState& State)
+{
+    SavedBindings saved;
+    glGetIntegerv(GL_ARRAY_BUFFER_BINDING_ARB, &saved.ArrayBuffer);
+    glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING_ARB, &saved.ElementBuffer);
+    const bool units = Tarvik::HasOpenGL13();
+    if (units) {
+        glGetIntegerv(GL_ACTIVE_TEXTURE, &saved.ActiveUnit);
+        glGetIntegerv(GL_CLIENT_ACTIVE_TEXTURE, &saved.ClientUnit);
+    }
+    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+    glPushAttrib(GL_TEXTURE_BIT | GL_ENABLE_BIT);
+    const double lastC = State.Field.Width - 1, lastR = State.Field.Height - 1;
+    const double spacing = State.Place.Spacing;
+    if (units) {
+        const Tarvik::MultiTextureFunctions& mt = Tarvik::MultiTexture();
+        mt.ActiveTexture(GL_TEXTURE0);
+        mt.ClientActiveTexture(GL_TEXTURE0);
+    }
+    // s = c / (W − 1), t = r / (H − 1) from x and z.
+    GenerateCoordinates(1 / (spacing * lastC), 0.5, -1 / (spacing * lastR), 0.5);
+    if (units && State.DetailTexture != 0) {
+        const Tarvik::MultiTextureFunctions& mt = Tarvik::MultiTexture();
+        const double repeats = State.DetailRepeats / (spacing * std::max(lastC, lastR));
+        mt.ActiveTexture(GL_TEXTURE1);
+        glEnable(GL_TEXTURE_2D);
+        glBindTexture(GL_TEXTURE_2D, State.DetailTexture);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+        GenerateCoordinates(repeats, 0.5 * lastC * spacing * repeats, -repeats,
+                            0.5 * lastR * spacing * repeats);
+        mt.ActiveTexture(GL_TEXTURE0);
+    }
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_NORMAL_ARRAY);
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisableClientState(GL_INDEX_ARRAY);
+    glDisableClientState(GL_EDGE_FLAG_ARRAY);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    if (units) {
+        const Tarvik::MultiTextureFunctions& mt = Tarvik::MultiTexture();
+        mt.ClientActiveTexture(GL_TEXTURE1);
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        mt.ClientActiveTexture(GL_TEXTURE0);
+    }
+    return saved;
+}
+
+void EndState(const SavedBindings& Saved)
+{
+    glPopAttrib();
+    glPopClientAttrib();
+    const Tarvik::VertexBufferFunctions& gl = Tarvik::VertexBuffers();
+    gl.BindBuffer(GL_ARRAY_BUFFER_ARB, GLuint(Saved.ArrayBuffer));
+    gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER_ARB, GLuint(Saved.ElementBuffer));
+    if (Tarvik::HasOpenGL13()) {
+        const Tarvik::MultiTextureFunctions& mt = Tarvik::MultiTexture();
+        mt.ActiveTexture(GLenum(Saved.ActiveUnit));
+        mt.ClientActiveTexture(GLenum(Saved.ClientUnit));
+    }
+}
+
+} // namespace
+
+void ReleaseTerrainBuffers(TerrainLODState& State)
+{
+    const bool haveBuffers =
+        !State.Buffers.empty() || State.IndexBuffer != 0 || State.StreamBuffer != 0;
+    if (haveBuffers && Tarvik::HasVertexBufferObjects()) {
+        const Tarvik::VertexBufferFunctions& gl = Tarvik::VertexBuffers();
+        for (auto& entry : State.Buffers) gl.DeleteBuffers(1, &entry.second.Buffer);
+        if (State.IndexBuffer != 0) gl.DeleteBuffers(1, &State.IndexBuffer);
+        if (State.StreamBuffer != 0) gl.DeleteBuffers(1, &State.StreamBuffer);
+    }
+    State.Buffers.clear();
+    State.IndexBuffer = 0;
+    State.StreamBuffer = 0;
+}
+
+void TerrainLOD::Draw(float MaxPixelError)
+{
+    if (!State) return;
+    TerrainLODState& s = *State;
+    s.Triangles = 0;
+    s.Patches = 0;
+    if (!Tarvik::HasVertexBufferObjects()) {
+        ReportFailure("Terrain draw: the rendering context has no vertex buffer objects");
+        return;
+    }
+    if (!(MaxPixelError > 0)) MaxPixelError = 0; // down to full resolution where visible
+    const Tarvik::VertexBufferFunctions& gl = Tarvik::VertexBuffers();
+    ++s.Frame;
+    if (!TryAllocating("Terrain draw", 0, [&] {
+            s.Selector.Select(s.Tree, s.Place, CurrentView(), MaxPixelError, s.Drawn);
+        }))
+        return;
+    const SavedBindings saved = BeginState(s);
+    if (s.IndexBuffer == 0 && !MakeIndexBuffer(s, gl)) {
+        EndState(saved);
+        return;
+    }
+    gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER_ARB, s.IndexBuffer);
+    for (const DrawnPatch& patch : s.Drawn) {
+        const GLuint buffer = PatchBufferFor(s, gl, patch.Key);
+        if (buffer == 0) continue;
+        gl.BindBuffer(GL_ARRAY_BUFFER_ARB, buffer);
+        glVertexPointer(3, GL_FLOAT, sizeof(PatchVertex), nullptr);
+        glNormalPointer(GL_SHORT, sizeof(PatchVertex),
+                        reinterpret_cast<const void*>(offsetof(PatchVertex, NX)));
+        glDrawElements(GL_TRIANGLES, s.MaskCount[patch.Mask], GL_UNSIGNED_SHORT,
+                       reinterpret_cast<const void*>(std::size_t(s.MaskFirst[patch.Mask]) * 2));
+        s.Triangles += s.MaskCount[patch.Mask] / 3;
+        ++s.Patches;
+    }
+    EndState(saved);
+}
+
+void TerrainLOD::Release()
+{
+    if (!State) return;
+    ReleaseTerrainBuffers(*State);
+    State.reset();
+}
+
+} // namespace TVK_Terrain

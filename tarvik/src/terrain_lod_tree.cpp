@@ -1,0 +1,579 @@
+// The level-of-detail tree: error bounds computed level on level, patch vertices, the index
+// lists that join patches of neighbouring levels, and the choice of patches for a view.
+//
+// Why the bounds hold: the full-resolution triangles refine a level's triangles exactly (each
+// quad's diagonal runs along the cells' diagonals), so the difference of the two surfaces, linear
+// on each full-resolution triangle, is largest at a sample: the bound is the exact largest
+// difference at the samples under the patch. Quads cut short by the field's border are not
+// refined that way; their bound is the range of the samples under them, which no surface made
+// of those samples can exceed.
+#include "terrain_lod_tree.h"
+
+#include "failure_report.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace TVK_Terrain {
+
+namespace {
+
+using Tarvik::TryAllocating;
+
+std::int32_t CeilDiv(std::int32_t a, std::int32_t b) { return (a + b - 1) / b; }
+
+bool AllocateLevel(LodLevel& Level)
+{
+    const std::size_t count = std::size_t(Level.NodesAcross) * std::size_t(Level.NodesDeep);
+    return TryAllocating("terrain level-of-detail tree", count * 16, [&] {
+        Level.Error.assign(count, 0.0f);
+        Level.JoinError.assign(count, 0.0f);
+        Level.SideError.assign(count, 0.0f);
+        Level.Low.assign(count, 0);
+        Level.High.assign(count, 0);
+    });
+}
+
+// The finest level: every sample is a vertex, so its surface is exact; only the sample range.
+void FinestRanges(const SampleGrid& Grid, LodLevel& Level)
+{
+    std::fill(Level.Low.begin(), Level.Low.end(), std::uint16_t(65535));
+    const std::int32_t span = Level.Span();
+    for (std::int32_t r = 0; r < Grid.Height; ++r) {
+        const std::uint16_t* row = Grid.Samples + std::size_t(r) * std::size_t(Grid.Width);
+        // A row on a patch border belongs to the patches on both sides.
+        const std::int32_t rowFirst = std::max(0, (r - 1) / span);
+        const std::int32_t rowLast = std::min(Level.NodesDeep - 1, r / span);
+        for (std::int32_t n = 0; n < Level.NodesAcross; ++n) {
+            const std::int32_t c0 = n * span, c1 = std::min(c0 + span, Grid.Width - 1);
+            std::uint16_t low = 65535, high = 0;
+            for (std::int32_t c = c0; c <= c1; ++c) {
+                low = std::min(low, row[c]);
+                high = std::max(high, row[c]);
+            }
+            for (std::int32_t nr = rowFirst; nr <= rowLast; ++nr) {
+                const std::size_t i = Level.Index(n, nr);
+                Level.Low[i] = std::min(Level.Low[i], low);
+                Level.High[i] = std::max(Level.High[i], high);
+            }
+        }
+    }
+}
+
+void RaiseTo(std::vector<float>& Values, std::size_t Index, float Value)
+{
+    if (Values[Index] < Value) Values[Index] = Value;
+}
+
+// Single precision holds heights to about 1/256 of a step: bounds are rounded up past that.
+float RoundedUp(double Value) { return Value > 0 ? float(Value) + 0.01f : 0.0f; }
+
+// The exact largest |level surface − full surface| at the samples of whole quads, which is the
+// largest anywhere in them: the full-resolution triangles refine the quad's two triangles. A
+// sample on a patch border counts for the patches on both sides.
+void QuadDeviations(const SampleGrid& Grid, LodLevel& Level)
+{
+    const std::int32_t s = Level.Step, span = Level.Span();
+    const std::int32_t lastC = Grid.Width - 1, lastR = Grid.Height - 1;
+    const std::int32_t wholeQuads = lastC / s;
+    const double inverse = 1.0 / s;
+    for (std::int32_t r = 0; r <= lastR; ++r) {
+        std::int32_t q = r / s, j = r % s;
+        if (q * s + s > lastR) {
+            if (j != 0 || q == 0) continue; // inside a quad cut short by the last row
+            q -= 1;
+            j = s;
+        }
+        const std::int32_t r0 = q * s;
+        const bool sideRow = r0 % span == 0 || (r0 + s) % span == 0;
+        const std::int32_t nodeRows[2] = {r % span == 0 && r > 0 ? (r - 1) / span : -1,
+                                          std::min(r / span, Level.NodesDeep - 1)};
+        const std::uint16_t* row = Grid.Samples + std::size_t(r) * std::size_t(Grid.Width);
+        const std::uint16_t* low = Grid.Samples + std::size_t(r0) * std::size_t(Grid.Width);
+        const std::uint16_t* high = low + std::size_t(s) * std::size_t(Grid.Width);
+        for (std::int32_t qc = 0; qc < wholeQuads; ++qc) {
+            const std::int32_t c0 = qc * s;
+            const double ha = low[c0], hb = low[c0 + s], hd = high[c0 + s], he = high[c0];
+            // Along this row the quad's surface is linear on each side of the diagonal (i = j).
+            const double fj = j * inverse;
+            const double belowStart = ha + fj * (hd - hb), belowSlope = (hb - ha) * inverse;
+            const double aboveStart = ha + fj * (he - ha), aboveSlope = (hd - he) * inverse;
+            double worst = 0;
+            for (std::int32_t i = 0; i <= s; ++i) {
+                const double drawn = i >= j ? belowStart + i * belowSlope : aboveStart + i * aboveSlope;
+                worst = std::max(worst, std::fabs(drawn - row[c0 + i]));
+            }
+            const std::int32_t nodeColumn = c0 / span;
+            const bool side = sideRow || c0 % span == 0 || (c0 + s) % span == 0;
+            for (const std::int32_t nodeRow : nodeRows) {
+                if (nodeRow < 0) continue;
+                const std::size_t node = Level.Index(nodeColumn, nodeRow);
+                RaiseTo(Level.Error, node, RoundedUp(worst));
+                if (side) RaiseTo(Level.SideError, node, RoundedUp(worst));
+            }
+        }
+    }
+}
+
+float SampleRange(const SampleGrid& Grid, std::int32_t C0, std::int32_t C1, std::int32_t R0,
+                  std::int32_t R1)
+{
+    std::uint16_t low = 65535, high = 0;
+    for (std::int32_t r = R0; r <= R1; ++r)
+        for (std::int32_t c = C0; c <= C1; ++c) {
+            const std::uint16_t v = Grid.At(c, r);
+            low = std::min(low, v);
+            high = std::max(high, v);
+        }
+    return float(high) - float(low);
+}
+
+// Quads cut short by the last column or row: bounded by the range of their samples.
+void CutQuadRanges(const SampleGrid& Grid, const LodLevel& Level, std::vector<float>& Ranges)
+{
+    const std::int32_t s = Level.Step, span = Level.Span();
+    const std::int32_t lastC = Grid.Width - 1, lastR = Grid.Height - 1;
+    if (lastC % s != 0) {
+        const std::int32_t c0 = lastC / s * s;
+        for (std::int32_t r0 = 0; r0 < lastR; r0 += s)
+            RaiseTo(Ranges, Level.Index(c0 / span, r0 / span),
+                    SampleRange(Grid, c0, lastC, r0, std::min(r0 + s, lastR)));
+    }
+    if (lastR % s != 0) {
+        const std::int32_t r0 = lastR / s * s;
+        for (std::int32_t c0 = 0; c0 + s <= lastC; c0 += s)
+            RaiseTo(Ranges, Level.Index(c0 / span, r0 / span),
+                    SampleRange(Grid, c0, c0 + s, r0, lastR));
+    }
+}
+
+// The gap a side's midpoint opens against the straight side between its two ends.
+float SideGap(const SampleGrid& Grid, bool AlongRow, std::int32_t Fixed, std::int32_t A,
+              std::int32_t M, std::int32_t B)
+{
+    if (A == B || M == A || M == B) return 0;
+    const auto at = [&](std::int32_t k) {
+        return float(AlongRow ? Grid.At(k, Fixed) : Grid.At(Fixed, k));
+    };
+    const float t = float(M - A) / float(B - A);
+    return std::fabs(at(M) - (at(A) + (at(B) - at(A)) * t));
+}
+
+float JoinGap(const SampleGrid& Grid, const LodLevel& Level, std::int32_t Column,
+              std::int32_t Row)
+{
+    const std::int32_t s = Level.Step, lastC = Grid.Width - 1, lastR = Grid.Height - 1;
+    const std::int32_t c0 = Column * Level.Span(), r0 = Row * Level.Span();
+    const std::int32_t c1 = PatchCoordinate(c0, s, 2 * PATCH_CELLS, lastC);
+    const std::int32_t r1 = PatchCoordinate(r0, s, 2 * PATCH_CELLS, lastR);
+    float gap = 0;
+    for (std::int32_t k = 0; k < PATCH_CELLS; ++k) {
+        const std::int32_t ca = PatchCoordinate(c0, s, 2 * k, lastC);
+        const std::int32_t cm = PatchCoordinate(c0, s, 2 * k + 1, lastC);
+        const std::int32_t cb = PatchCoordinate(c0, s, 2 * k + 2, lastC);
+        const std::int32_t ra = PatchCoordinate(r0, s, 2 * k, lastR);
+        const std::int32_t rm = PatchCoordinate(r0, s, 2 * k + 1, lastR);
+        const std::int32_t rb = PatchCoordinate(r0, s, 2 * k + 2, lastR);
+        gap = std::max({gap, SideGap(Grid, true, r0, ca, cm, cb), SideGap(Grid, true, r1, ca, cm, cb),
+                        SideGap(Grid, false, c0, ra, rm, rb), SideGap(Grid, false, c1, ra, rm, rb)});
+    }
+    return gap;
+}
+
+// A level's bounds and sample ranges (from its children's).
+void CoarserLevel(const SampleGrid& Grid, const LodLevel& Finer, LodLevel& Level)
+{
+    std::vector<float> cut(Level.Error.size(), 0.0f);
+    QuadDeviations(Grid, Level);
+    CutQuadRanges(Grid, Level, cut);
+    for (std::int32_t r = 0; r < Level.NodesDeep; ++r)
+        for (std::int32_t c = 0; c < Level.NodesAcross; ++c) {
+            std::uint16_t low = 65535, high = 0;
+            for (std::int32_t k = 0; k < 4; ++k) {
+                const std::int32_t cc = 2 * c + (k & 1), cr = 2 * r + (k >> 1);
+                if (cc >= Finer.NodesAcross || cr >= Finer.NodesDeep) continue;
+                const std::size_t j = Finer.Index(cc, cr);
+                low = std::min(low, Finer.Low[j]);
+                high = std::max(high, Finer.High[j]);
+            }
+            const std::size_t i = Level.Index(c, r);
+            // Cut quads count as side quads too: they may lie along a joined side.
+            Level.Error[i] = std::max(Level.Error[i], cut[i]);
+            Level.SideError[i] = std::max(Level.SideError[i], cut[i]);
+            Level.JoinError[i] = JoinGap(Grid, Level, c, r);
+            Level.Low[i] = low;
+            Level.High[i] = high;
+        }
+}
+
+} // namespace
+
+std::size_t LodTree::Bytes() const
+{
+    std::size_t bytes = sizeof *this + Levels.capacity() * sizeof(LodLevel);
+    for (const LodLevel& level : Levels)
+        bytes += level.Error.capacity() * 4 + level.JoinError.capacity() * 4 +
+                 level.SideError.capacity() * 4 +
+                 level.Low.capacity() * 2 + level.High.capacity() * 2;
+    return bytes;
+}
+
+bool BuildLodTree(const SampleGrid& Grid, LodTree& Tree)
+{
+    LodTree tree;
+    tree.Width = Grid.Width;
+    tree.Height = Grid.Height;
+    for (std::int32_t step = 1;; step *= 2) {
+        LodLevel level;
+        level.Step = step;
+        level.NodesAcross = CeilDiv(Grid.Width - 1, level.Span());
+        level.NodesDeep = CeilDiv(Grid.Height - 1, level.Span());
+        if (!TryAllocating("terrain level-of-detail tree", sizeof level,
+                           [&] { tree.Levels.push_back(std::move(level)); }))
+            return false;
+        if (!AllocateLevel(tree.Levels.back())) return false;
+        if (tree.Levels.back().NodesAcross == 1 && tree.Levels.back().NodesDeep == 1) break;
+    }
+    for (std::size_t l = 0; l < tree.Levels.size(); ++l) {
+        if (l == 0)
+            FinestRanges(Grid, tree.Levels[0]);
+        else if (!TryAllocating("terrain level-of-detail tree", tree.Levels[l].Error.size() * 8,
+                                [&] { CoarserLevel(Grid, tree.Levels[l - 1], tree.Levels[l]); }))
+            return false;
+    }
+    Tree = std::move(tree);
+    return true;
+}
+
+void PatchVertexHalfSteps(int Vertex, std::int32_t& Across, std::int32_t& Deep)
+{
+    if (Vertex < PATCH_GRID_VERTICES) {
+        Across = 2 * (Vertex % PATCH_SIDE);
+        Deep = 2 * (Vertex / PATCH_SIDE);
+        return;
+    }
+    const int side = (Vertex - PATCH_GRID_VERTICES) / PATCH_CELLS;
+    const int k = 2 * ((Vertex - PATCH_GRID_VERTICES) % PATCH_CELLS) + 1;
+    const int edge = 2 * PATCH_CELLS;
+    switch (side) {
+    case SIDE_FIRST_ROW: Across = k; Deep = 0; break;
+    case SIDE_LAST_ROW: Across = k; Deep = edge; break;
+    case SIDE_FIRST_COLUMN: Across = 0; Deep = k; break;
+    default: Across = edge; Deep = k; break;
+    }
+}
+
+void FillPatchVertices(const SampleGrid& Grid, const FieldPlacement& Place, const PatchKey& Key,
+                       std::int32_t Step, PatchVertex* Out)
+{
+    const std::int32_t lastC = Grid.Width - 1, lastR = Grid.Height - 1;
+    const std::int32_t c0 = Key.Column * PATCH_CELLS * Step, r0 = Key.Row * PATCH_CELLS * Step;
+    const double halfW = 0.5 * lastC, halfH = 0.5 * lastR;
+    const double slope = Place.HeightScale / Place.Spacing;
+    for (int v = 0; v < PATCH_VERTICES; ++v) {
+        std::int32_t i2 = 0, j2 = 0;
+        PatchVertexHalfSteps(v, i2, j2);
+        const std::int32_t c = PatchCoordinate(c0, Step, i2, lastC);
+        const std::int32_t r = PatchCoordinate(r0, Step, j2, lastR);
+        const std::int32_t cl = std::max(c - 1, 0), cr = std::min(c + 1, lastC);
+        const std::int32_t rl = std::max(r - 1, 0), rr = std::min(r + 1, lastR);
+        // Slopes of y along +x and along +z (rows run toward −z).
+        const double dx = (double(Grid.At(cr, r)) - Grid.At(cl, r)) / (cr - cl) * slope;
+        const double dz = -(double(Grid.At(c, rr)) - Grid.At(c, rl)) / (rr - rl) * slope;
+        const double length = std::sqrt(dx * dx + 1 + dz * dz);
+        PatchVertex& out = Out[v];
+        out.X = float((c - halfW) * Place.Spacing);
+        out.Y = float(Grid.At(c, r) * Place.HeightScale);
+        out.Z = float((halfH - r) * Place.Spacing);
+        out.NX = std::int16_t(std::lround(-dx / length * 32767));
+        out.NY = std::int16_t(std::lround(1 / length * 32767));
+        out.NZ = std::int16_t(std::lround(-dz / length * 32767));
+        out.Unused = 0;
+    }
+}
+
+namespace {
+
+constexpr int PATCH_STRIPE = 8;
+
+std::uint16_t GridVertex(int i, int j) { return std::uint16_t(j * PATCH_SIDE + i); }
+
+// The midpoint between two neighbouring grid vertices on a joined side, or -1.
+int SideMidpoint(int Mask, int i0, int j0, int i1, int j1)
+{
+    const int edge = PATCH_CELLS;
+    auto midpoint = [](int side, int k) { return PATCH_GRID_VERTICES + side * PATCH_CELLS + k; };
+    if (j0 == j1 && (j0 == 0 || j0 == edge) && std::abs(i0 - i1) == 1) {
+        const int side = j0 == 0 ? SIDE_FIRST_ROW : SIDE_LAST_ROW;
+        if (Mask & (1 << side)) return midpoint(side, std::min(i0, i1));
+    }
+    if (i0 == i1 && (i0 == 0 || i0 == edge) && std::abs(j0 - j1) == 1) {
+        const int side = i0 == 0 ? SIDE_FIRST_COLUMN : SIDE_LAST_COLUMN;
+        if (Mask & (1 << side)) return midpoint(side, std::min(j0, j1));
+    }
+    return -1;
+}
+
+void Emit(std::vector<std::uint16_t>& Out, int a, int b, int c)
+{
+    Out.push_back(std::uint16_t(a));
+    Out.push_back(std::uint16_t(b));
+    Out.push_back(std::uint16_t(c));
+}
+
+// One grid triangle, split at the midpoints of its joined sides. Two of a triangle's sides
+// that take midpoints always share a corner.
+void SplitTriangle(std::vector<std::uint16_t>& Out, int Mask, const int (&I)[3], const int (&J)[3])
+{
+    int mid[3];
+    int splits = 0;
+    for (int k = 0; k < 3; ++k) {
+        mid[k] = SideMidpoint(Mask, I[k], J[k], I[(k + 1) % 3], J[(k + 1) % 3]);
+        splits += mid[k] >= 0;
+    }
+    const int v[3] = {GridVertex(I[0], J[0]), GridVertex(I[1], J[1]), GridVertex(I[2], J[2])};
+    if (splits == 0) return Emit(Out, v[0], v[1], v[2]);
+    if (splits == 1) {
+        const int k = mid[0] >= 0 ? 0 : mid[1] >= 0 ? 1 : 2;
+        const int a = v[k], b = v[(k + 1) % 3], c = v[(k + 2) % 3];
+        Emit(Out, a, mid[k], c);
+        Emit(Out, mid[k], b, c);
+        return;
+    }
+    // Sides k and k+1 split: corner P1 between them.
+    const int k = mid[0] < 0 ? 1 : mid[1] < 0 ? 2 : 0;
+    const int p0 = v[k], p1 = v[(k + 1) % 3], p2 = v[(k + 2) % 3];
+    const int m1 = mid[k], m2 = mid[(k + 1) % 3];
+    Emit(Out, m1, p1, m2);
+    Emit(Out, p0, m1, m2);
+    Emit(Out, p0, m2, p2);
+}
+
+} // namespace
+
+std::vector<std::uint16_t> PatchTriangles(int Mask)
+{
+    std::vector<std::uint16_t> out;
+    out.reserve(3 * (2 * PATCH_CELLS * PATCH_CELLS + 4 * PATCH_CELLS));
+    // Narrow stripes of cells, so that a vertex is used again while the driver still has it.
+    for (int stripe = 0; stripe < PATCH_CELLS; stripe += PATCH_STRIPE)
+    for (int j = 0; j < PATCH_CELLS; ++j)
+        for (int i = stripe; i < stripe + PATCH_STRIPE; ++i) {
+            // The diagonal runs from (i, j) to (i + 1, j + 1), as in the full-resolution surface.
+            SplitTriangle(out, Mask, {i, i + 1, i + 1}, {j, j, j + 1});
+            SplitTriangle(out, Mask, {i, i + 1, i}, {j, j + 1, j + 1});
+        }
+    return out;
+}
+
+// ---------------------------------------------------------------- views
+
+PatchBox PatchBounds(const LodTree& Tree, const FieldPlacement& Place, const PatchKey& Key)
+{
+    const LodLevel& level = Tree.Levels[std::size_t(Key.Level)];
+    const std::int32_t lastC = Tree.Width - 1, lastR = Tree.Height - 1;
+    const std::int32_t c0 = Key.Column * level.Span(), r0 = Key.Row * level.Span();
+    const std::int32_t c1 = PatchCoordinate(c0, level.Step, 2 * PATCH_CELLS, lastC);
+    const std::int32_t r1 = PatchCoordinate(r0, level.Step, 2 * PATCH_CELLS, lastR);
+    const std::size_t i = level.Index(Key.Column, Key.Row);
+    PatchBox box;
+    box.Min[0] = (c0 - 0.5 * lastC) * Place.Spacing;
+    box.Max[0] = (c1 - 0.5 * lastC) * Place.Spacing;
+    box.Min[1] = level.Low[i] * Place.HeightScale;
+    box.Max[1] = level.High[i] * Place.HeightScale;
+    box.Min[2] = (0.5 * lastR - r1) * Place.Spacing;
+    box.Max[2] = (0.5 * lastR - r0) * Place.Spacing;
+    return box;
+}
+
+namespace {
+
+// The least value of a linear function (row coefficients a, b, c, d) over a box.
+double LeastOver(const PatchBox& Box, double a, double b, double c, double d)
+{
+    return d + (a > 0 ? a * Box.Min[0] : a * Box.Max[0]) + (b > 0 ? b * Box.Min[1] : b * Box.Max[1]) +
+           (c > 0 ? c * Box.Min[2] : c * Box.Max[2]);
+}
+
+double LargestOver(const PatchBox& Box, double a, double b, double c, double d)
+{
+    return -LeastOver(Box, -a, -b, -c, -d);
+}
+
+} // namespace
+
+double ProjectedError(const ViewClip& View, const PatchBox& Box, double Error)
+{
+    if (Error <= 0) return 0;
+    const double* m = View.Clip;
+    // Only the part of the box inside the view matters, where w ≥ |x| and w ≥ |y|: the least w
+    // there is at least the least of each over the box.
+    const auto leastMagnitude = [&](int k) {
+        const double low = LeastOver(Box, m[k], m[k + 4], m[k + 8], m[k + 12]);
+        const double high = LargestOver(Box, m[k], m[k + 4], m[k + 8], m[k + 12]);
+        return low > 0 ? low : high < 0 ? -high : 0.0;
+    };
+    const double nearest = std::max({LeastOver(Box, m[3], m[7], m[11], m[15]), leastMagnitude(0),
+                                     leastMagnitude(1)});
+    if (!(nearest > 0)) return std::numeric_limits<double>::infinity();
+    // A vertical step e moves x/w by at most e × (|dx/dy| + |x/w| × |dw/dy|) / w, where |x/w| is
+    // at most 1 on the screen and at most max |x| / least w over the box; likewise y/w. Half the
+    // viewport maps one unit of x/w or y/w to pixels.
+    const auto largestRatio = [&](int k) {
+        const double magnitude = std::max(-LeastOver(Box, m[k], m[k + 4], m[k + 8], m[k + 12]),
+                                          LargestOver(Box, m[k], m[k + 4], m[k + 8], m[k + 12]));
+        return std::min(1.0, magnitude / nearest);
+    };
+    const double across =
+        0.5 * View.ViewportWidth * (std::fabs(m[4]) + largestRatio(0) * std::fabs(m[7]));
+    const double up = 0.5 * View.ViewportHeight * (std::fabs(m[5]) + largestRatio(1) * std::fabs(m[7]));
+    return Error * std::sqrt(across * across + up * up) / nearest;
+}
+
+bool BoxInView(const ViewClip& View, const PatchBox& Box)
+{
+    const double* m = View.Clip;
+    for (int k = 0; k < 3; ++k)
+        for (double sign : {1.0, -1.0}) {
+            // Inside where w + sign × row k ≥ 0.
+            const double a = m[3] + sign * m[k], b = m[7] + sign * m[k + 4];
+            const double c = m[11] + sign * m[k + 8], d = m[15] + sign * m[k + 12];
+            if (LargestOver(Box, a, b, c, d) < 0) return false;
+        }
+    return true;
+}
+
+bool PatchSelector::Prepare(const LodTree& Tree)
+{
+    return TryAllocating("terrain view flags", 0, [&] {
+        Flags_.resize(Tree.Levels.size());
+        for (std::size_t l = 0; l < Tree.Levels.size(); ++l)
+            Flags_[l].assign(Tree.Levels[l].Error.size(), 0);
+        Pending_.reserve(1024);
+    });
+}
+
+std::size_t PatchSelector::Bytes() const
+{
+    std::size_t bytes = Pending_.capacity() * sizeof(PatchKey);
+    for (const auto& level : Flags_) bytes += level.capacity();
+    return bytes;
+}
+
+bool PatchSelector::Exists(const PatchKey& Key) const
+{
+    if (Key.Level < 0 || std::size_t(Key.Level) >= Tree_->Levels.size()) return false;
+    const LodLevel& level = Tree_->Levels[std::size_t(Key.Level)];
+    return Key.Column >= 0 && Key.Row >= 0 && Key.Column < level.NodesAcross &&
+           Key.Row < level.NodesDeep;
+}
+
+std::uint8_t& PatchSelector::Flags(const PatchKey& Key)
+{
+    return Flags_[std::size_t(Key.Level)][Tree_->Levels[std::size_t(Key.Level)].Index(Key.Column, Key.Row)];
+}
+
+std::uint8_t PatchSelector::FlagsOf(const PatchKey& Key) const
+{
+    return Flags_[std::size_t(Key.Level)][Tree_->Levels[std::size_t(Key.Level)].Index(Key.Column, Key.Row)];
+}
+
+namespace {
+
+PatchKey ParentOf(const PatchKey& Key) { return {Key.Level + 1, Key.Column / 2, Key.Row / 2}; }
+
+} // namespace
+
+// A patch is part of this frame's tree when its parent was refined (the root always is).
+bool PatchSelector::Present(const PatchKey& Key) const
+{
+    if (std::size_t(Key.Level) + 1 == Tree_->Levels.size()) return true;
+    return (FlagsOf(ParentOf(Key)) & REFINED) != 0;
+}
+
+void PatchSelector::Visit(const PatchKey& Key)
+{
+    std::uint8_t& flags = Flags(Key);
+    flags = SEEN;
+    const PatchBox box = PatchBounds(*Tree_, Place_, Key);
+    if (!BoxInView(View_, box)) return;
+    flags |= VISIBLE;
+    const LodLevel& level = Tree_->Levels[std::size_t(Key.Level)];
+    const std::size_t i = level.Index(Key.Column, Key.Row);
+    const double error = double(level.JoinedError(i)) * Place_.HeightScale;
+    if (Key.Level == 0 || ProjectedError(View_, box, error) <= MaxError_) {
+        Pending_.push_back(Key);
+        return;
+    }
+    flags |= REFINED;
+    for (int k = 0; k < 4; ++k) {
+        const PatchKey child = {Key.Level - 1, 2 * Key.Column + (k & 1), 2 * Key.Row + (k >> 1)};
+        if (Exists(child)) Visit(child);
+    }
+}
+
+// Makes sure no visible patch beside Leaf is more than one level coarser.
+void PatchSelector::Balance(const PatchKey& Leaf)
+{
+    const int dc[4] = {0, 0, -1, 1}, dr[4] = {-1, 1, 0, 0};
+    for (int side = 0; side < 4; ++side) {
+        PatchKey around = {Leaf.Level, Leaf.Column + dc[side], Leaf.Row + dr[side]};
+        if (!Exists(around)) continue;
+        while (!Present(around)) around = ParentOf(around);
+        if (around.Level <= Leaf.Level + 1) continue;
+        std::uint8_t& flags = Flags(around);
+        if (!(flags & VISIBLE) || (flags & REFINED)) continue;
+        flags |= REFINED;
+        for (int k = 0; k < 4; ++k) {
+            const PatchKey child = {around.Level - 1, 2 * around.Column + (k & 1),
+                                    2 * around.Row + (k >> 1)};
+            if (Exists(child)) Visit(child);
+        }
+        Pending_.push_back(Leaf); // the new patches may still be too coarse
+    }
+}
+
+void PatchSelector::Collect(const PatchKey& Key, std::vector<DrawnPatch>& Drawn) const
+{
+    const std::uint8_t flags = FlagsOf(Key);
+    if (!(flags & VISIBLE)) return;
+    if (flags & REFINED) {
+        for (int k = 0; k < 4; ++k) {
+            const PatchKey child = {Key.Level - 1, 2 * Key.Column + (k & 1), 2 * Key.Row + (k >> 1)};
+            if (Exists(child)) Collect(child, Drawn);
+        }
+        return;
+    }
+    const int dc[4] = {0, 0, -1, 1}, dr[4] = {-1, 1, 0, 0};
+    DrawnPatch patch;
+    patch.Key = Key;
+    for (int side = 0; side < 4; ++side) {
+        const PatchKey around = {Key.Level, Key.Column + dc[side], Key.Row + dr[side]};
+        if (Exists(around) && Present(around) && (FlagsOf(around) & REFINED)) patch.Mask |= 1 << side;
+    }
+    Drawn.push_back(patch);
+}
+
+void PatchSelector::Select(const LodTree& Tree, const FieldPlacement& Place, const ViewClip& View,
+                           double MaxPixelError, std::vector<DrawnPatch>& Drawn)
+{
+    Tree_ = &Tree;
+    Place_ = Place;
+    View_ = View;
+    MaxError_ = MaxPixelError;
+    Drawn.clear();
+    for (auto& level : Flags_) std::fill(level.begin(), level.end(), std::uint8_t(0));
+    Pending_.clear();
+    const PatchKey root = {std::int32_t(Tree.Levels.size()) - 1, 0, 0};
+    Visit(root);
+    while (!Pending_.empty()) {
+        const PatchKey leaf = Pending_.back();
+        Pending_.pop_back();
+        const std::uint8_t flags = FlagsOf(leaf);
+        if ((flags & VISIBLE) && !(flags & REFINED)) Balance(leaf);
+    }
+    Collect(root, Drawn);
+}
+
+} // namespace TVK_Terrain

@@ -1,0 +1,171 @@
+// The level-of-detail structure of a large terrain: a quadtree of patches that all share one
+// vertex grid at a step that doubles per level, each patch with a bound on how far its surface
+// strays from the full-resolution surface; the patches a view needs; their vertices and the
+// index lists that join patches of neighbouring levels without cracks. Platform-free: plain
+// values in, plain values out.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace TVK_Terrain {
+
+// Cells across a patch at its own step; its grid has PATCH_SIDE × PATCH_SIDE vertices.
+constexpr int PATCH_CELLS = 32;
+constexpr int PATCH_SIDE = PATCH_CELLS + 1;
+constexpr int PATCH_GRID_VERTICES = PATCH_SIDE * PATCH_SIDE;
+// After the grid come the midpoints of the four sides, used when a side meets a finer patch.
+constexpr int PATCH_VERTICES = PATCH_GRID_VERTICES + 4 * PATCH_CELLS;
+// Sides of a patch, as bits of a join mask: the side at the patch's first row, at its last row,
+// at its first column, at its last column. A set bit means the side meets a finer neighbour
+// and takes its midpoints.
+constexpr int SIDE_FIRST_ROW = 0;
+constexpr int SIDE_LAST_ROW = 1;
+constexpr int SIDE_FIRST_COLUMN = 2;
+constexpr int SIDE_LAST_COLUMN = 3;
+constexpr int JOIN_MASKS = 16;
+
+// A read-only view of the samples: Width columns, Height rows, row by row.
+struct SampleGrid {
+    const std::uint16_t* Samples = nullptr;
+    std::int32_t Width = 0, Height = 0;
+    std::uint16_t At(std::int32_t Column, std::int32_t Row) const
+    {
+        return Samples[std::size_t(Row) * std::size_t(Width) + std::size_t(Column)];
+    }
+};
+
+// Where the samples stand in the world: x = (c − (W − 1)/2) × Spacing,
+// z = ((H − 1)/2 − r) × Spacing, y = sample × HeightScale.
+struct FieldPlacement {
+    double Spacing = 1, HeightScale = 1;
+};
+
+// One level of the tree: its patches, a grid of NodesAcross × NodesDeep, each covering
+// PATCH_CELLS × Step cells from column Column × Span, row Row × Span (clamped to the field).
+struct LodLevel {
+    std::int32_t Step = 1, NodesAcross = 0, NodesDeep = 0;
+    // Bound on |patch surface − full-resolution surface|, in height steps.
+    std::vector<float> Error;
+    // How far the patch surface moves, at most, when its sides take their midpoints.
+    std::vector<float> JoinError;
+    // The bound over the quads along the patch's sides alone, where the midpoints act.
+    std::vector<float> SideError;
+    // The lowest and highest sample under the patch.
+    std::vector<std::uint16_t> Low, High;
+    std::int32_t Span() const { return PATCH_CELLS * Step; }
+    // The bound of a patch drawn with any of its sides joined: the midpoints move only the
+    // triangles along the sides, by at most JoinError.
+    float JoinedError(std::size_t Index) const
+    {
+        return Error[Index] > SideError[Index] + JoinError[Index] ? Error[Index]
+                                                                  : SideError[Index] + JoinError[Index];
+    }
+    std::size_t Index(std::int32_t Column, std::int32_t Row) const
+    {
+        return std::size_t(Row) * std::size_t(NodesAcross) + std::size_t(Column);
+    }
+};
+
+// The whole tree: Levels[0] is the finest (step 1); the last level has one patch.
+struct LodTree {
+    std::int32_t Width = 0, Height = 0;
+    std::vector<LodLevel> Levels;
+    std::size_t Bytes() const;
+};
+
+// Computes the tree for a field of at least 2 × 2 samples. False, with a reason recorded, when
+// its memory cannot be allocated.
+bool BuildLodTree(const SampleGrid& Grid, LodTree& Tree);
+
+// One patch: its level and its place in that level's grid.
+struct PatchKey {
+    std::int32_t Level = 0, Column = 0, Row = 0;
+};
+
+// The sample column (or row) of a patch vertex: Origin + HalfSteps × Step / 2, clamped to Last,
+// so patches past the field's last sample fold onto its border and never leave the field.
+inline std::int32_t PatchCoordinate(std::int32_t Origin, std::int32_t Step, std::int32_t HalfSteps,
+                                    std::int32_t Last)
+{
+    const std::int64_t at = std::int64_t(Origin) + std::int64_t(HalfSteps) * Step / 2;
+    return at < Last ? std::int32_t(at) : Last;
+}
+
+// Where vertex Vertex of a patch sits in its grid, in half steps (0..2 × PATCH_CELLS each way).
+void PatchVertexHalfSteps(int Vertex, std::int32_t& Across, std::int32_t& Deep);
+
+// The vertex of a patch as it goes into a buffer object: position in world units and a unit
+// normal in steps of 1/32767.
+struct PatchVertex {
+    float X, Y, Z;
+    std::int16_t NX, NY, NZ, Unused;
+};
+static_assert(sizeof(PatchVertex) == 20, "the draw code gives this stride to OpenGL");
+
+// Fills PATCH_VERTICES vertices of a patch.
+void FillPatchVertices(const SampleGrid& Grid, const FieldPlacement& Place, const PatchKey& Key,
+                       std::int32_t Step, PatchVertex* Out);
+
+// The triangles of a patch whose sides in Mask take their midpoints, three indices each,
+// counter-clockwise seen from above.
+std::vector<std::uint16_t> PatchTriangles(int Mask);
+
+// A view: the clip transform (projection × modelview, column-major as OpenGL gives it) and the
+// viewport size in pixels.
+struct ViewClip {
+    double Clip[16] = {};
+    double ViewportWidth = 0, ViewportHeight = 0;
+};
+
+// A patch to draw with the sides that take their midpoints.
+struct DrawnPatch {
+    PatchKey Key;
+    int Mask = 0;
+};
+
+// Chooses the patches of a view: each patch is refined while its error bound (its join error
+// included), projected on the screen at its nearest point, exceeds MaxPixelError; neighbours
+// differ by at most one level; patches outside the view are left out. Keeps its per-patch
+// flags between frames to avoid reallocating them.
+class PatchSelector {
+public:
+    // False, with a reason recorded, when the flags cannot be allocated.
+    bool Prepare(const LodTree& Tree);
+    void Select(const LodTree& Tree, const FieldPlacement& Place, const ViewClip& View,
+                double MaxPixelError, std::vector<DrawnPatch>& Drawn);
+    std::size_t Bytes() const;
+
+private:
+    enum : std::uint8_t { SEEN = 1, VISIBLE = 2, REFINED = 4 };
+    void Visit(const PatchKey& Key);
+    bool Exists(const PatchKey& Key) const;
+    bool Present(const PatchKey& Key) const;
+    std::uint8_t& Flags(const PatchKey& Key);
+    std::uint8_t FlagsOf(const PatchKey& Key) const;
+    void Balance(const PatchKey& Leaf);
+    void Collect(const PatchKey& Key, std::vector<DrawnPatch>& Drawn) const;
+
+    const LodTree* Tree_ = nullptr;
+    FieldPlacement Place_;
+    ViewClip View_;
+    double MaxError_ = 1;
+    std::vector<std::vector<std::uint8_t>> Flags_;
+    std::vector<PatchKey> Pending_;
+};
+
+// Patch bounds in the world, shared with the tests.
+struct PatchBox {
+    double Min[3], Max[3];
+};
+PatchBox PatchBounds(const LodTree& Tree, const FieldPlacement& Place, const PatchKey& Key);
+
+// How many pixels a vertical error of Error world units inside Box can move on the screen at
+// most; infinity when the box reaches the eye's plane.
+double ProjectedError(const ViewClip& View, const PatchBox& Box, double Error);
+
+// False when the box lies wholly outside one of the view's six clip planes.
+bool BoxInView(const ViewClip& View, const PatchBox& Box);
+
+} // namespace TVK_Terrain
