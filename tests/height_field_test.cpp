@@ -253,7 +253,7 @@ const std::vector<BadFile>& BadFiles()
         {"corrupt-zlib.png", [] { return PngWithData(IhdrData(2, 2, 8, 0), {0x78, 0x01, 0x07, 0xFF, 0xFF}); }, "cannot be decoded"},
         {"short-zlib.png", [] { return PngWithData(IhdrData(2, 2, 8, 0), TestSupport::ZlibStored({0, 1, 2})); }, "cannot be decoded"},
         {"bad-filter.png", [] { return PngWithData(IhdrData(2, 2, 8, 0), TestSupport::ZlibStored({9, 1, 2, 0, 3, 4})); }, "cannot be decoded"},
-        {"inflates-without-end.png", [] { return PngWithData(IhdrData(2, 2, 8, 0), TestSupport::ZlibOfZeros(std::size_t(48) << 20)); }, "cannot be decoded"},
+        {"inflates-without-end.png", [] { return PngWithData(IhdrData(2, 2, 8, 0), TestSupport::ZlibOfZeros(std::size_t(48) << 20)); }, "inflates past the rows"},
         {"data-cannot-hold-pixels.png", [] { return PngWithData(IhdrData(16384, 16384, 16, 6), SmallData()); }, "cannot hold"},
         {"no-data.png", [] { return PngFromChunks({PngChunk("IHDR", IhdrData(2, 2, 8, 0)), PngChunk("IEND", {})}); }, "no IDAT"},
         {"ihdr-not-first.png", [] { return PngFromChunks({PngChunk("tEXt", {'a', 0, 'b'}), PngChunk("IHDR", IhdrData(2, 2, 8, 0))}); }, "not IHDR"},

@@ -33,16 +33,41 @@ void FlipRows(HeightGrid& grid)
     }
 }
 
-bool DecodePng(const std::uint8_t* bytes, std::size_t size, const char* name, HeightGrid& grid)
+bool DecodePng(Tarvik::PngSource& source, const char* name, HeightGrid& grid)
 {
     const Tarvik::PngLimits limits = {HEIGHT_GRID_MAX_SIDE, HEIGHT_GRID_MAX_SAMPLES};
     Tarvik::PngHeader header;
-    if (!Tarvik::DecodePngFirstChannel(name, bytes, size, limits, header, grid.Samples)) return false;
+    if (!Tarvik::DecodePngFirstChannel(name, source, limits, header, grid.Samples)) return false;
     grid.Width = header.Width;
     grid.Height = header.Height;
     FlipRows(grid);
     return true;
 }
+
+// A PNG file read where the decoder asks, so that it is never held whole beside its pixels.
+class PngFileSource : public Tarvik::PngSource {
+public:
+    PngFileSource(std::ifstream& file, std::uint64_t size) : file_(file), size_(size) {}
+    std::uint64_t Size() const override { return size_; }
+    bool ReadAt(std::uint64_t offset, std::uint8_t* to, std::size_t length) override
+    {
+        if (offset > size_ || length > size_ - offset) return false;
+        if (offset != position_) {
+            file_.clear();
+            file_.seekg(std::streamoff(offset));
+        }
+        position_ = UNKNOWN_POSITION;
+        if (!file_.read(reinterpret_cast<char*>(to), std::streamsize(length))) return false;
+        position_ = offset + length;
+        return true;
+    }
+
+private:
+    static constexpr std::uint64_t UNKNOWN_POSITION = ~std::uint64_t(0);
+    std::ifstream& file_;
+    std::uint64_t size_;
+    std::uint64_t position_ = UNKNOWN_POSITION;
+};
 
 bool HasBmpSignature(const std::uint8_t* bytes, std::size_t size)
 {
@@ -129,7 +154,8 @@ bool DecodeHeightField(const std::uint8_t* bytes, std::size_t size, const char* 
     if (size == 0) return ReportFailure("%s: file is empty", name);
     HeightGrid result;
     if (Tarvik::HasPngSignature(bytes, size)) {
-        if (!DecodePng(bytes, size, name, result)) return false;
+        Tarvik::PngMemorySource source(bytes, size);
+        if (!DecodePng(source, name, result)) return false;
     } else if (HasBmpSignature(bytes, size) && !HasRawHeightName(name)) {
         if (!DecodeBmp(bytes, size, name, result)) return false;
     } else if (HasBmpSignature(bytes, size)) {
@@ -157,9 +183,20 @@ bool ReadHeightFieldFile(const char* path, HeightGrid& grid)
                              path, static_cast<unsigned long long>(end),
                              static_cast<unsigned long long>(HEIGHT_FILE_MAX_BYTES));
     }
-    std::vector<std::uint8_t> bytes;
     const std::size_t size = std::size_t(end);
+    std::uint8_t signature[sizeof Tarvik::PNG_SIGNATURE] = {};
+    file.seekg(0);
+    if (size >= sizeof signature && file.read(reinterpret_cast<char*>(signature), sizeof signature) &&
+        Tarvik::HasPngSignature(signature, sizeof signature)) {
+        PngFileSource source(file, size);
+        HeightGrid result;
+        if (!DecodePng(source, path, result)) return false;
+        grid = std::move(result);
+        return true;
+    }
+    std::vector<std::uint8_t> bytes;
     if (!TryAllocating(path, size, [&] { bytes.resize(size); })) return false;
+    file.clear();
     file.seekg(0);
     if (size > 0 && !file.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(size))) {
         return ReportFailure("%s: cannot be read", path);
