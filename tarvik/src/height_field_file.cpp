@@ -101,7 +101,7 @@ bool DecodeBmp(const std::uint8_t* bytes, std::size_t size, const char* name, He
 }
 
 // The side N of a RAW file of `size` bytes, or 0 when the size is not 2 × N × N with N ≥ 2.
-std::int64_t RawSide(std::size_t size)
+std::int64_t RawSide(std::uint64_t size)
 {
     if (size % 2 != 0) return 0;
     const std::uint64_t samples = size / 2;
@@ -111,18 +111,29 @@ std::int64_t RawSide(std::size_t size)
     return side >= 2 && side * side == samples ? std::int64_t(side) : 0;
 }
 
-bool DecodeRaw(const std::uint8_t* bytes, std::size_t size, const char* name, HeightGrid& grid)
+// The side of a RAW file of `size` bytes, checked against the caps; 0, with the reason
+// reported, when the size makes no field or one too large.
+std::int64_t CheckedRawSide(std::uint64_t size, const char* name)
 {
     const std::int64_t side = RawSide(size);
     if (side == 0) {
-        return ReportFailure("%s: %llu bytes is not a square RAW field of 2 x N x N bytes with N "
-                             "at least 2", name, static_cast<unsigned long long>(size));
+        ReportFailure("%s: %llu bytes is not a square RAW field of 2 x N x N bytes with N at "
+                      "least 2", name, static_cast<unsigned long long>(size));
+        return 0;
     }
     if (side > HEIGHT_GRID_MAX_SIDE) {
-        return ReportFailure("%s: %lld x %lld samples is more than %lld a side", name,
-                             static_cast<long long>(side), static_cast<long long>(side),
-                             static_cast<long long>(HEIGHT_GRID_MAX_SIDE));
+        ReportFailure("%s: %lld x %lld samples is more than %lld a side", name,
+                      static_cast<long long>(side), static_cast<long long>(side),
+                      static_cast<long long>(HEIGHT_GRID_MAX_SIDE));
+        return 0;
     }
+    return side;
+}
+
+bool DecodeRaw(const std::uint8_t* bytes, std::size_t size, const char* name, HeightGrid& grid)
+{
+    const std::int64_t side = CheckedRawSide(size, name);
+    if (side == 0) return false;
     HeightGrid result;
     const std::size_t count = size / 2;
     if (!TryAllocating(name, size, [&] { result.Samples.resize(count); })) return false;
@@ -133,6 +144,26 @@ bool DecodeRaw(const std::uint8_t* bytes, std::size_t size, const char* name, He
     FlipRows(result);
     grid = std::move(result);
     return true;
+}
+
+// How much of a file that is not PNG is worth reading, judged from its head and size before
+// anything large is allocated: a bitmap up to the end of its pixel data, a RAW field whole when
+// its size makes a field within the caps, only the head for anything else (it decides the
+// refusal). False, with the reason reported, when the file is refused already.
+bool BytesWorthReading(const char* path, const std::uint8_t* head, std::size_t headLength,
+                       std::size_t size, std::size_t& wanted)
+{
+    const bool rawName = HasRawHeightName(path);
+    if (HasBmpSignature(head, headLength)) {
+        Tarvik::BmpLayout layout;
+        if (Tarvik::ReadBmpLayout(path, head, headLength, size, layout)) {
+            wanted = std::size_t(std::min<std::uint64_t>(size, layout.PixelOffset + layout.DataBytes));
+            return true;
+        }
+        if (!rawName) return false;
+    }
+    wanted = rawName ? size : headLength;
+    return !rawName || CheckedRawSide(size, path) != 0;
 }
 
 } // namespace
@@ -184,24 +215,30 @@ bool ReadHeightFieldFile(const char* path, HeightGrid& grid)
                              static_cast<unsigned long long>(HEIGHT_FILE_MAX_BYTES));
     }
     const std::size_t size = std::size_t(end);
-    std::uint8_t signature[sizeof Tarvik::PNG_SIGNATURE] = {};
+    std::uint8_t head[Tarvik::BMP_HEAD_LIMIT] = {};
+    const std::size_t headLength = std::min(size, sizeof head);
     file.seekg(0);
-    if (size >= sizeof signature && file.read(reinterpret_cast<char*>(signature), sizeof signature) &&
-        Tarvik::HasPngSignature(signature, sizeof signature)) {
+    if (!file.read(reinterpret_cast<char*>(head), std::streamsize(headLength))) {
+        return ReportFailure("%s: cannot be read", path);
+    }
+    if (Tarvik::HasPngSignature(head, headLength)) {
         PngFileSource source(file, size);
         HeightGrid result;
         if (!DecodePng(source, path, result)) return false;
         grid = std::move(result);
         return true;
     }
+    std::size_t wanted = 0;
+    if (!BytesWorthReading(path, head, headLength, size, wanted)) return false;
+    if (wanted == headLength) return DecodeHeightField(head, headLength, path, grid);
     std::vector<std::uint8_t> bytes;
-    if (!TryAllocating(path, size, [&] { bytes.resize(size); })) return false;
+    if (!TryAllocating(path, wanted, [&] { bytes.resize(wanted); })) return false;
     file.clear();
     file.seekg(0);
-    if (size > 0 && !file.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(size))) {
+    if (!file.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(wanted))) {
         return ReportFailure("%s: cannot be read", path);
     }
-    return DecodeHeightField(bytes.data(), size, path, grid);
+    return DecodeHeightField(bytes.data(), wanted, path, grid);
 }
 
 bool WriteHeightFieldFile(const char* path, std::int32_t width, std::int32_t height,
