@@ -120,10 +120,20 @@ TEST(LodTree, BoundsHoldForEveryPatchWithAndWithoutJoins)
     // Sides of 2^n + 1 and others, so patches past the last sample fold onto the border.
     const std::pair<std::int32_t, std::int32_t> sizes[] = {{2, 2}, {33, 33}, {34, 17}, {70, 45},
                                                            {129, 129}, {100, 3}, {97, 161}};
+    std::vector<THeightField> fields;
+    for (const auto& [w, h] : sizes) fields.push_back(RoughField(w, h, std::uint32_t(w * 7 + h)));
+    // Flat, with a rise beside a dip on a patch side: the dip's midpoint pulls the joined
+    // surface down where the unjoined one already misses the rise, so both errors add up.
+    THeightField riseBesideDip;
+    riseBesideDip.Width = riseBesideDip.Height = 129;
+    riseBesideDip.Samples.assign(129 * 129, 30000);
+    riseBesideDip.Samples[1 * 129 + 2] = 31000; // (2, 1)
+    riseBesideDip.Samples[0 * 129 + 2] = 29000; // (2, 0), a midpoint of the level-2 patch's side
+    fields.push_back(riseBesideDip);
     const std::vector<std::uint16_t> plain = PatchTriangles(0), joined = PatchTriangles(15);
-    for (const auto& [w, h] : sizes) {
+    for (const THeightField& field : fields) {
+        const std::int32_t w = field.Width, h = field.Height;
         SCOPED_TRACE(testing::Message() << w << " x " << h);
-        const THeightField field = RoughField(w, h, std::uint32_t(w * 7 + h));
         const SampleGrid grid = GridOf(field);
         LodTree tree;
         ASSERT_TRUE(BuildLodTree(grid, tree));
@@ -139,8 +149,8 @@ TEST(LodTree, BoundsHoldForEveryPatchWithAndWithoutJoins)
                     const std::size_t i = level.Index(col, row);
                     const double bound = level.Error[i];
                     EXPECT_LE(PatchDeviation(grid, tree, key, 0, plain), bound + 1e-3);
-                    EXPECT_LE(PatchDeviation(grid, tree, key, 15, joined),
-                              bound + level.JoinError[i] + 1e-3);
+                    EXPECT_LE(PatchDeviation(grid, tree, key, 15, joined), level.JoinedError(i) + 1e-3);
+                    EXPECT_LE(level.JoinedError(i), bound + level.JoinError[i]);
                     // The sample range covers the patch.
                     const std::int32_t c0 = col * level.Span(), r0 = row * level.Span();
                     for (std::int32_t r = r0; r <= std::min(r0 + level.Span(), h - 1); ++r)
@@ -153,18 +163,21 @@ TEST(LodTree, BoundsHoldForEveryPatchWithAndWithoutJoins)
     }
 }
 
-TEST(LodTree, BoundOfTheFirstCoarserLevelIsExactWhereNoQuadIsCut)
+TEST(LodTree, BoundsAreExactWhereNoQuadIsCut)
 {
     const THeightField field = RoughField(129, 129, 5);
     const SampleGrid grid = GridOf(field);
     LodTree tree;
     ASSERT_TRUE(BuildLodTree(grid, tree));
-    const LodLevel& level = tree.Levels[1];
     const std::vector<std::uint16_t> plain = PatchTriangles(0);
-    for (std::int32_t row = 0; row < level.NodesDeep; ++row)
-        for (std::int32_t col = 0; col < level.NodesAcross; ++col)
-            EXPECT_NEAR(PatchDeviation(grid, tree, {1, col, row}, 0, plain),
-                        level.Error[level.Index(col, row)], 1e-3);
+    for (std::size_t l = 1; l < tree.Levels.size(); ++l) {
+        const LodLevel& level = tree.Levels[l];
+        for (std::int32_t row = 0; row < level.NodesDeep; ++row)
+            for (std::int32_t col = 0; col < level.NodesAcross; ++col)
+                EXPECT_NEAR(PatchDeviation(grid, tree, {std::int32_t(l), col, row}, 0, plain),
+                            level.Error[level.Index(col, row)], 0.02)
+                    << "level " << l << " patch " << col << ", " << row;
+    }
 }
 
 // ---------------------------------------------------------------- vertices
@@ -300,7 +313,7 @@ TEST(PatchSelector, DrawnPatchesMeetVertexForVertexAndKeepTheirBound)
                 levels.insert(p.Key.Level);
                 const LodLevel& level = tree.Levels[std::size_t(p.Key.Level)];
                 const std::size_t i = level.Index(p.Key.Column, p.Key.Row);
-                const double error = (level.Error[i] + level.JoinError[i]) * place.HeightScale;
+                const double error = level.JoinedError(i) * place.HeightScale;
                 if (p.Key.Level > 0) {
                     EXPECT_LE(ProjectedError(view, PatchBounds(tree, place, p.Key), error), tolerance);
                 }

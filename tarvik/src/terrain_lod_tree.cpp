@@ -1,12 +1,12 @@
 // The level-of-detail tree: error bounds computed level on level, patch vertices, the index
 // lists that join patches of neighbouring levels, and the choice of patches for a view.
 //
-// Why the bounds hold: a level's triangles are refined exactly by the next finer level's (each
-// quad's diagonal runs through its centre), so the gap between two neighbouring levels is
-// largest at the finer level's extra vertices. A patch's bound is that gap plus the largest
-// bound of its children. Quads cut short by the field's border are not refined that way; their
-// bound is the range of the samples under them, which no surface made of those samples can
-// exceed.
+// Why the bounds hold: the full-resolution triangles refine a level's triangles exactly (each
+// quad's diagonal runs along the cells' diagonals), so the difference of the two surfaces, linear
+// on each full-resolution triangle, is largest at a sample: the bound is the exact largest
+// difference at the samples under the patch. Quads cut short by the field's border are not
+// refined that way; their bound is the range of the samples under them, which no surface made
+// of those samples can exceed.
 #include "terrain_lod_tree.h"
 
 #include "failure_report.h"
@@ -26,9 +26,10 @@ std::int32_t CeilDiv(std::int32_t a, std::int32_t b) { return (a + b - 1) / b; }
 bool AllocateLevel(LodLevel& Level)
 {
     const std::size_t count = std::size_t(Level.NodesAcross) * std::size_t(Level.NodesDeep);
-    return TryAllocating("terrain level-of-detail tree", count * 12, [&] {
+    return TryAllocating("terrain level-of-detail tree", count * 16, [&] {
         Level.Error.assign(count, 0.0f);
         Level.JoinError.assign(count, 0.0f);
+        Level.SideError.assign(count, 0.0f);
         Level.Low.assign(count, 0);
         Level.High.assign(count, 0);
     });
@@ -65,44 +66,51 @@ void RaiseTo(std::vector<float>& Values, std::size_t Index, float Value)
     if (Values[Index] < Value) Values[Index] = Value;
 }
 
-float Gap(std::uint16_t Middle, std::uint16_t A, std::uint16_t B)
-{
-    return std::fabs(float(Middle) - 0.5f * (float(A) + float(B)));
-}
+// Single precision holds heights to about 1/256 of a step: bounds are rounded up past that.
+float RoundedUp(double Value) { return Value > 0 ? float(Value) + 0.01f : 0.0f; }
 
-// The largest gap between this level and the next finer one inside each whole quad: at the
-// midpoints of quad sides (shared by the quads on both sides) and at quad centres (on the
-// diagonal).
-void QuadGaps(const SampleGrid& Grid, const LodLevel& Level, std::vector<float>& Gaps)
+// The exact largest |level surface − full surface| at the samples of whole quads, which is the
+// largest anywhere in them: the full-resolution triangles refine the quad's two triangles. A
+// sample on a patch border counts for the patches on both sides.
+void QuadDeviations(const SampleGrid& Grid, LodLevel& Level)
 {
-    const std::int32_t s = Level.Step, h = s / 2, span = Level.Span();
+    const std::int32_t s = Level.Step, span = Level.Span();
     const std::int32_t lastC = Grid.Width - 1, lastR = Grid.Height - 1;
-    for (std::int32_t r = 0; r <= lastR; r += h) {
-        const bool oddRow = (r / h) % 2 == 1;
-        if (!oddRow) {
-            // Midpoints of horizontal quad sides on row r: quads below and above.
-            const std::int32_t below = r > 0 ? (r - 1) / span : -1;
-            const std::int32_t above = r < lastR ? r / span : -1;
-            for (std::int32_t c = h; c + h <= lastC; c += s) {
-                const float g = Gap(Grid.At(c, r), Grid.At(c - h, r), Grid.At(c + h, r));
-                const std::int32_t n = (c - h) / span;
-                if (below >= 0) RaiseTo(Gaps, Level.Index(n, below), g);
-                if (above >= 0 && above < Level.NodesDeep) RaiseTo(Gaps, Level.Index(n, above), g);
-            }
-            continue;
+    const std::int32_t wholeQuads = lastC / s;
+    const double inverse = 1.0 / s;
+    for (std::int32_t r = 0; r <= lastR; ++r) {
+        std::int32_t q = r / s, j = r % s;
+        if (q * s + s > lastR) {
+            if (j != 0 || q == 0) continue; // inside a quad cut short by the last row
+            q -= 1;
+            j = s;
         }
-        if (r + h > lastR) continue; // a quad cut short by the border
-        const std::int32_t nr = (r - h) / span;
-        for (std::int32_t c = 0; c <= lastC; c += h) {
-            if ((c / h) % 2 == 0) {
-                // Midpoint of a vertical quad side: quads left and right.
-                const float g = Gap(Grid.At(c, r), Grid.At(c, r - h), Grid.At(c, r + h));
-                if (c > 0) RaiseTo(Gaps, Level.Index((c - 1) / span, nr), g);
-                if (c < lastC && c / span < Level.NodesAcross)
-                    RaiseTo(Gaps, Level.Index(c / span, nr), g);
-            } else if (c + h <= lastC) {
-                const float g = Gap(Grid.At(c, r), Grid.At(c - h, r - h), Grid.At(c + h, r + h));
-                RaiseTo(Gaps, Level.Index((c - h) / span, nr), g);
+        const std::int32_t r0 = q * s;
+        const bool sideRow = r0 % span == 0 || (r0 + s) % span == 0;
+        const std::int32_t nodeRows[2] = {r % span == 0 && r > 0 ? (r - 1) / span : -1,
+                                          std::min(r / span, Level.NodesDeep - 1)};
+        const std::uint16_t* row = Grid.Samples + std::size_t(r) * std::size_t(Grid.Width);
+        const std::uint16_t* low = Grid.Samples + std::size_t(r0) * std::size_t(Grid.Width);
+        const std::uint16_t* high = low + std::size_t(s) * std::size_t(Grid.Width);
+        for (std::int32_t qc = 0; qc < wholeQuads; ++qc) {
+            const std::int32_t c0 = qc * s;
+            const double ha = low[c0], hb = low[c0 + s], hd = high[c0 + s], he = high[c0];
+            // Along this row the quad's surface is linear on each side of the diagonal (i = j).
+            const double fj = j * inverse;
+            const double belowStart = ha + fj * (hd - hb), belowSlope = (hb - ha) * inverse;
+            const double aboveStart = ha + fj * (he - ha), aboveSlope = (hd - he) * inverse;
+            double worst = 0;
+            for (std::int32_t i = 0; i <= s; ++i) {
+                const double drawn = i >= j ? belowStart + i * belowSlope : aboveStart + i * aboveSlope;
+                worst = std::max(worst, std::fabs(drawn - row[c0 + i]));
+            }
+            const std::int32_t nodeColumn = c0 / span;
+            const bool side = sideRow || c0 % span == 0 || (c0 + s) % span == 0;
+            for (const std::int32_t nodeRow : nodeRows) {
+                if (nodeRow < 0) continue;
+                const std::size_t node = Level.Index(nodeColumn, nodeRow);
+                RaiseTo(Level.Error, node, RoundedUp(worst));
+                if (side) RaiseTo(Level.SideError, node, RoundedUp(worst));
             }
         }
     }
@@ -173,26 +181,26 @@ float JoinGap(const SampleGrid& Grid, const LodLevel& Level, std::int32_t Column
     return gap;
 }
 
-// A level's bounds from its own gaps and its children's bounds and ranges.
+// A level's bounds and sample ranges (from its children's).
 void CoarserLevel(const SampleGrid& Grid, const LodLevel& Finer, LodLevel& Level)
 {
-    std::vector<float> gaps(Level.Error.size(), 0.0f), cut(Level.Error.size(), 0.0f);
-    QuadGaps(Grid, Level, gaps);
+    std::vector<float> cut(Level.Error.size(), 0.0f);
+    QuadDeviations(Grid, Level);
     CutQuadRanges(Grid, Level, cut);
     for (std::int32_t r = 0; r < Level.NodesDeep; ++r)
         for (std::int32_t c = 0; c < Level.NodesAcross; ++c) {
-            float childError = 0;
             std::uint16_t low = 65535, high = 0;
             for (std::int32_t k = 0; k < 4; ++k) {
                 const std::int32_t cc = 2 * c + (k & 1), cr = 2 * r + (k >> 1);
                 if (cc >= Finer.NodesAcross || cr >= Finer.NodesDeep) continue;
                 const std::size_t j = Finer.Index(cc, cr);
-                childError = std::max(childError, Finer.Error[j]);
                 low = std::min(low, Finer.Low[j]);
                 high = std::max(high, Finer.High[j]);
             }
             const std::size_t i = Level.Index(c, r);
-            Level.Error[i] = std::max(gaps[i] + childError, cut[i]);
+            // Cut quads count as side quads too: they may lie along a joined side.
+            Level.Error[i] = std::max(Level.Error[i], cut[i]);
+            Level.SideError[i] = std::max(Level.SideError[i], cut[i]);
             Level.JoinError[i] = JoinGap(Grid, Level, c, r);
             Level.Low[i] = low;
             Level.High[i] = high;
@@ -206,6 +214,7 @@ std::size_t LodTree::Bytes() const
     std::size_t bytes = sizeof *this + Levels.capacity() * sizeof(LodLevel);
     for (const LodLevel& level : Levels)
         bytes += level.Error.capacity() * 4 + level.JoinError.capacity() * 4 +
+                 level.SideError.capacity() * 4 +
                  level.Low.capacity() * 2 + level.High.capacity() * 2;
     return bytes;
 }
@@ -286,6 +295,8 @@ void FillPatchVertices(const SampleGrid& Grid, const FieldPlacement& Place, cons
 
 namespace {
 
+constexpr int PATCH_STRIPE = 8;
+
 std::uint16_t GridVertex(int i, int j) { return std::uint16_t(j * PATCH_SIDE + i); }
 
 // The midpoint between two neighbouring grid vertices on a joined side, or -1.
@@ -345,8 +356,10 @@ std::vector<std::uint16_t> PatchTriangles(int Mask)
 {
     std::vector<std::uint16_t> out;
     out.reserve(3 * (2 * PATCH_CELLS * PATCH_CELLS + 4 * PATCH_CELLS));
+    // Narrow stripes of cells, so that a vertex is used again while the driver still has it.
+    for (int stripe = 0; stripe < PATCH_CELLS; stripe += PATCH_STRIPE)
     for (int j = 0; j < PATCH_CELLS; ++j)
-        for (int i = 0; i < PATCH_CELLS; ++i) {
+        for (int i = stripe; i < stripe + PATCH_STRIPE; ++i) {
             // The diagonal runs from (i, j) to (i + 1, j + 1), as in the full-resolution surface.
             SplitTriangle(out, Mask, {i, i + 1, i + 1}, {j, j, j + 1});
             SplitTriangle(out, Mask, {i, i + 1, i}, {j, j + 1, j + 1});
@@ -394,12 +407,27 @@ double ProjectedError(const ViewClip& View, const PatchBox& Box, double Error)
 {
     if (Error <= 0) return 0;
     const double* m = View.Clip;
-    const double nearest = LeastOver(Box, m[3], m[7], m[11], m[15]);
+    // Only the part of the box inside the view matters, where w ≥ |x| and w ≥ |y|: the least w
+    // there is at least the least of each over the box.
+    const auto leastMagnitude = [&](int k) {
+        const double low = LeastOver(Box, m[k], m[k + 4], m[k + 8], m[k + 12]);
+        const double high = LargestOver(Box, m[k], m[k + 4], m[k + 8], m[k + 12]);
+        return low > 0 ? low : high < 0 ? -high : 0.0;
+    };
+    const double nearest = std::max({LeastOver(Box, m[3], m[7], m[11], m[15]), leastMagnitude(0),
+                                     leastMagnitude(1)});
     if (!(nearest > 0)) return std::numeric_limits<double>::infinity();
-    // A vertical step e moves x/w by at most e × (|dx/dy| + |x/w| × |dw/dy|) / w, with |x/w| ≤ 1
-    // on the screen; likewise y/w. Half the viewport maps one unit of x/w or y/w to pixels.
-    const double across = 0.5 * View.ViewportWidth * (std::fabs(m[4]) + std::fabs(m[7]));
-    const double up = 0.5 * View.ViewportHeight * (std::fabs(m[5]) + std::fabs(m[7]));
+    // A vertical step e moves x/w by at most e × (|dx/dy| + |x/w| × |dw/dy|) / w, where |x/w| is
+    // at most 1 on the screen and at most max |x| / least w over the box; likewise y/w. Half the
+    // viewport maps one unit of x/w or y/w to pixels.
+    const auto largestRatio = [&](int k) {
+        const double magnitude = std::max(-LeastOver(Box, m[k], m[k + 4], m[k + 8], m[k + 12]),
+                                          LargestOver(Box, m[k], m[k + 4], m[k + 8], m[k + 12]));
+        return std::min(1.0, magnitude / nearest);
+    };
+    const double across =
+        0.5 * View.ViewportWidth * (std::fabs(m[4]) + largestRatio(0) * std::fabs(m[7]));
+    const double up = 0.5 * View.ViewportHeight * (std::fabs(m[5]) + largestRatio(1) * std::fabs(m[7]));
     return Error * std::sqrt(across * across + up * up) / nearest;
 }
 
@@ -473,7 +501,7 @@ void PatchSelector::Visit(const PatchKey& Key)
     flags |= VISIBLE;
     const LodLevel& level = Tree_->Levels[std::size_t(Key.Level)];
     const std::size_t i = level.Index(Key.Column, Key.Row);
-    const double error = (double(level.Error[i]) + level.JoinError[i]) * Place_.HeightScale;
+    const double error = double(level.JoinedError(i)) * Place_.HeightScale;
     if (Key.Level == 0 || ProjectedError(View_, box, error) <= MaxError_) {
         Pending_.push_back(Key);
         return;

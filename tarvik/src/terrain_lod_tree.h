@@ -50,9 +50,18 @@ struct LodLevel {
     std::vector<float> Error;
     // How far the patch surface moves, at most, when its sides take their midpoints.
     std::vector<float> JoinError;
+    // The bound over the quads along the patch's sides alone, where the midpoints act.
+    std::vector<float> SideError;
     // The lowest and highest sample under the patch.
     std::vector<std::uint16_t> Low, High;
     std::int32_t Span() const { return PATCH_CELLS * Step; }
+    // The bound of a patch drawn with any of its sides joined: the midpoints move only the
+    // triangles along the sides, by at most JoinError.
+    float JoinedError(std::size_t Index) const
+    {
+        return Error[Index] > SideError[Index] + JoinError[Index] ? Error[Index]
+                                                                  : SideError[Index] + JoinError[Index];
+    }
     std::size_t Index(std::int32_t Column, std::int32_t Row) const
     {
         return std::size_t(Row) * std::size_t(NodesAcross) + std::size_t(Column);
