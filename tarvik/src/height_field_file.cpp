@@ -130,13 +130,19 @@ std::int64_t CheckedRawSide(std::uint64_t size, const char* name)
     return side;
 }
 
-bool DecodeRaw(const std::uint8_t* bytes, std::size_t size, const char* name, HeightGrid& grid)
+// RAW samples are little-endian 16-bit, first row on top. `fill` puts the file's bytes at the
+// start of the samples' storage (which the bytes exactly fill); they are then turned into
+// values in place, on any machine, and the rows flipped.
+template <typename Fill>
+bool MakeRawField(std::size_t size, const char* name, HeightGrid& grid, Fill&& fill)
 {
     const std::int64_t side = CheckedRawSide(size, name);
     if (side == 0) return false;
     HeightGrid result;
     const std::size_t count = size / 2;
     if (!TryAllocating(name, size, [&] { result.Samples.resize(count); })) return false;
+    auto* bytes = reinterpret_cast<std::uint8_t*>(result.Samples.data());
+    if (!fill(bytes)) return false;
     for (std::size_t i = 0; i < count; ++i) {
         result.Samples[i] = std::uint16_t(bytes[2 * i] | bytes[2 * i + 1] << 8);
     }
@@ -146,24 +152,48 @@ bool DecodeRaw(const std::uint8_t* bytes, std::size_t size, const char* name, He
     return true;
 }
 
-// How much of a file that is not PNG is worth reading, judged from its head and size before
-// anything large is allocated: a bitmap up to the end of its pixel data, a RAW field whole when
-// its size makes a field within the caps, only the head for anything else (it decides the
-// refusal). False, with the reason reported, when the file is refused already.
-bool BytesWorthReading(const char* path, const std::uint8_t* head, std::size_t headLength,
-                       std::size_t size, std::size_t& wanted)
+bool DecodeRaw(const std::uint8_t* bytes, std::size_t size, const char* name, HeightGrid& grid)
+{
+    return MakeRawField(size, name, grid, [&](std::uint8_t* to) {
+        std::memcpy(to, bytes, size);
+        return true;
+    });
+}
+
+// A RAW file read straight into the samples' storage: no second copy of the field.
+bool ReadRawFile(std::ifstream& file, const char* path, std::size_t size, HeightGrid& grid)
+{
+    return MakeRawField(size, path, grid, [&](std::uint8_t* to) {
+        file.clear();
+        file.seekg(0);
+        return bool(file.read(reinterpret_cast<char*>(to), std::streamsize(size))) ||
+               ReportFailure("%s: cannot be read", path);
+    });
+}
+
+// What to read of a file that is not PNG, judged from its head and size before anything
+// large is allocated.
+enum class ReadPlan {
+    Refused,   // refused already, the reason reported
+    HeadOnly,  // the head decides (it is refused, or a whole small file)
+    Bitmap,    // the bitmap up to the end of its pixel data
+    Raw,       // a RAW field within the caps, read straight into the samples
+};
+
+ReadPlan PlanRead(const char* path, const std::uint8_t* head, std::size_t headLength,
+                  std::size_t size, std::size_t& bitmapBytes)
 {
     const bool rawName = HasRawHeightName(path);
     if (HasBmpSignature(head, headLength)) {
         Tarvik::BmpLayout layout;
         if (Tarvik::ReadBmpLayout(path, head, headLength, size, layout)) {
-            wanted = std::size_t(std::min<std::uint64_t>(size, layout.PixelOffset + layout.DataBytes));
-            return true;
+            bitmapBytes = std::size_t(std::min<std::uint64_t>(size, layout.PixelOffset + layout.DataBytes));
+            return ReadPlan::Bitmap;
         }
-        if (!rawName) return false;
+        if (!rawName) return ReadPlan::Refused;
     }
-    wanted = rawName ? size : headLength;
-    return !rawName || CheckedRawSide(size, path) != 0;
+    if (!rawName) return ReadPlan::HeadOnly;
+    return CheckedRawSide(size, path) == 0 ? ReadPlan::Refused : ReadPlan::Raw;
 }
 
 } // namespace
@@ -229,8 +259,12 @@ bool ReadHeightFieldFile(const char* path, HeightGrid& grid)
         return true;
     }
     std::size_t wanted = 0;
-    if (!BytesWorthReading(path, head, headLength, size, wanted)) return false;
-    if (wanted == headLength) return DecodeHeightField(head, headLength, path, grid);
+    switch (PlanRead(path, head, headLength, size, wanted)) {
+    case ReadPlan::Refused: return false;
+    case ReadPlan::HeadOnly: return DecodeHeightField(head, headLength, path, grid);
+    case ReadPlan::Raw: return ReadRawFile(file, path, size, grid);
+    case ReadPlan::Bitmap: break;
+    }
     std::vector<std::uint8_t> bytes;
     if (!TryAllocating(path, wanted, [&] { bytes.resize(wanted); })) return false;
     file.clear();
