@@ -9,8 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#define PSAPI_VERSION 2 // GetProcessMemoryInfo from kernel32
+#include <psapi.h>
+
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -253,7 +258,7 @@ const std::vector<BadFile>& BadFiles()
         {"corrupt-zlib.png", [] { return PngWithData(IhdrData(2, 2, 8, 0), {0x78, 0x01, 0x07, 0xFF, 0xFF}); }, "cannot be decoded"},
         {"short-zlib.png", [] { return PngWithData(IhdrData(2, 2, 8, 0), TestSupport::ZlibStored({0, 1, 2})); }, "cannot be decoded"},
         {"bad-filter.png", [] { return PngWithData(IhdrData(2, 2, 8, 0), TestSupport::ZlibStored({9, 1, 2, 0, 3, 4})); }, "cannot be decoded"},
-        {"inflates-without-end.png", [] { return PngWithData(IhdrData(2, 2, 8, 0), TestSupport::ZlibOfZeros(std::size_t(48) << 20)); }, "cannot be decoded"},
+        {"inflates-without-end.png", [] { return PngWithData(IhdrData(2, 2, 8, 0), TestSupport::ZlibOfZeros(std::size_t(48) << 20)); }, "inflates past the rows"},
         {"data-cannot-hold-pixels.png", [] { return PngWithData(IhdrData(16384, 16384, 16, 6), SmallData()); }, "cannot hold"},
         {"no-data.png", [] { return PngFromChunks({PngChunk("IHDR", IhdrData(2, 2, 8, 0)), PngChunk("IEND", {})}); }, "no IDAT"},
         {"ihdr-not-first.png", [] { return PngFromChunks({PngChunk("tEXt", {'a', 0, 'b'}), PngChunk("IHDR", IhdrData(2, 2, 8, 0))}); }, "not IHDR"},
@@ -326,6 +331,50 @@ TEST(HeightFieldFiles, RefuseMissingFilesAndFolders)
     EXPECT_FALSE(LoadHeightField(nullptr, field));
     EXPECT_STRNE("", Tarvik::GetLastFailure());
     ExpectSameField(Sentinel(), field);
+}
+
+// A file of `size` bytes that takes no room: a hole, then `tail`.
+bool WriteSparseFile(const std::string& path, std::uint64_t size, const Bytes& tail = {0})
+{
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.seekp(std::streamoff(size - tail.size()));
+    file.write(reinterpret_cast<const char*>(tail.data()), std::streamsize(tail.size()));
+    return bool(file);
+}
+
+double PeakWorkingSetMiB()
+{
+    PROCESS_MEMORY_COUNTERS counters = {};
+    counters.cb = sizeof counters;
+    GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
+    return double(counters.PeakWorkingSetSize) / 1048576.0;
+}
+
+// Files too large to be fields are refused from their size, before their bytes are read or
+// memory is allocated for them: the process's peak working set stays where it was (the files
+// are holes: they take no disk space, and reading one would still fill memory).
+TEST(HeightFieldFiles, RefuseHugeFilesBeforeReadingThem)
+{
+    struct Case {
+        std::string name;
+        std::uint64_t size;
+        std::string reason;
+    };
+    const std::uint64_t rawOverCap = 2ull * 16385 * 16385;
+    const std::vector<Case> cases = {
+        {"over-file-cap.png", HEIGHT_FILE_MAX_BYTES + 1, "2147483648 bytes is more than"},
+        {"over-file-cap.r16", std::uint64_t(1) << 32, "4294967296 bytes is more than"},
+        {"over-side-cap.r16", rawOverCap, "16385 x 16385 samples is more than 16384 a side"},
+        {"not-square-large.raw", rawOverCap + 2, "not a square RAW field"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(WriteSparseFile(c.name, c.size));
+        const double peakBefore = PeakWorkingSetMiB();
+        ExpectRefusedUntouched(c.name, c.reason);
+        EXPECT_LT(PeakWorkingSetMiB() - peakBefore, 16.0);
+        std::remove(c.name.c_str());
+    }
 }
 
 // Every prefix of a good file of each kind is refused: nothing is half-read. (A RAW file has

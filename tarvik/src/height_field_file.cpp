@@ -33,16 +33,41 @@ void FlipRows(HeightGrid& grid)
     }
 }
 
-bool DecodePng(const std::uint8_t* bytes, std::size_t size, const char* name, HeightGrid& grid)
+bool DecodePng(Tarvik::PngSource& source, const char* name, HeightGrid& grid)
 {
     const Tarvik::PngLimits limits = {HEIGHT_GRID_MAX_SIDE, HEIGHT_GRID_MAX_SAMPLES};
     Tarvik::PngHeader header;
-    if (!Tarvik::DecodePngFirstChannel(name, bytes, size, limits, header, grid.Samples)) return false;
+    if (!Tarvik::DecodePngFirstChannel(name, source, limits, header, grid.Samples)) return false;
     grid.Width = header.Width;
     grid.Height = header.Height;
     FlipRows(grid);
     return true;
 }
+
+// A PNG file read where the decoder asks, so that it is never held whole beside its pixels.
+class PngFileSource : public Tarvik::PngSource {
+public:
+    PngFileSource(std::ifstream& file, std::uint64_t size) : file_(file), size_(size) {}
+    std::uint64_t Size() const override { return size_; }
+    bool ReadAt(std::uint64_t offset, std::uint8_t* to, std::size_t length) override
+    {
+        if (offset > size_ || length > size_ - offset) return false;
+        if (offset != position_) {
+            file_.clear();
+            file_.seekg(std::streamoff(offset));
+        }
+        position_ = UNKNOWN_POSITION;
+        if (!file_.read(reinterpret_cast<char*>(to), std::streamsize(length))) return false;
+        position_ = offset + length;
+        return true;
+    }
+
+private:
+    static constexpr std::uint64_t UNKNOWN_POSITION = ~std::uint64_t(0);
+    std::ifstream& file_;
+    std::uint64_t size_;
+    std::uint64_t position_ = UNKNOWN_POSITION;
+};
 
 bool HasBmpSignature(const std::uint8_t* bytes, std::size_t size)
 {
@@ -76,7 +101,7 @@ bool DecodeBmp(const std::uint8_t* bytes, std::size_t size, const char* name, He
 }
 
 // The side N of a RAW file of `size` bytes, or 0 when the size is not 2 × N × N with N ≥ 2.
-std::int64_t RawSide(std::size_t size)
+std::int64_t RawSide(std::uint64_t size)
 {
     if (size % 2 != 0) return 0;
     const std::uint64_t samples = size / 2;
@@ -86,21 +111,38 @@ std::int64_t RawSide(std::size_t size)
     return side >= 2 && side * side == samples ? std::int64_t(side) : 0;
 }
 
-bool DecodeRaw(const std::uint8_t* bytes, std::size_t size, const char* name, HeightGrid& grid)
+// The side of a RAW file of `size` bytes, checked against the caps; 0, with the reason
+// reported, when the size makes no field or one too large.
+std::int64_t CheckedRawSide(std::uint64_t size, const char* name)
 {
     const std::int64_t side = RawSide(size);
     if (side == 0) {
-        return ReportFailure("%s: %llu bytes is not a square RAW field of 2 x N x N bytes with N "
-                             "at least 2", name, static_cast<unsigned long long>(size));
+        ReportFailure("%s: %llu bytes is not a square RAW field of 2 x N x N bytes with N at "
+                      "least 2", name, static_cast<unsigned long long>(size));
+        return 0;
     }
     if (side > HEIGHT_GRID_MAX_SIDE) {
-        return ReportFailure("%s: %lld x %lld samples is more than %lld a side", name,
-                             static_cast<long long>(side), static_cast<long long>(side),
-                             static_cast<long long>(HEIGHT_GRID_MAX_SIDE));
+        ReportFailure("%s: %lld x %lld samples is more than %lld a side", name,
+                      static_cast<long long>(side), static_cast<long long>(side),
+                      static_cast<long long>(HEIGHT_GRID_MAX_SIDE));
+        return 0;
     }
+    return side;
+}
+
+// RAW samples are little-endian 16-bit, first row on top. `fill` puts the file's bytes at the
+// start of the samples' storage (which the bytes exactly fill); they are then turned into
+// values in place, on any machine, and the rows flipped.
+template <typename Fill>
+bool MakeRawField(std::size_t size, const char* name, HeightGrid& grid, Fill&& fill)
+{
+    const std::int64_t side = CheckedRawSide(size, name);
+    if (side == 0) return false;
     HeightGrid result;
     const std::size_t count = size / 2;
     if (!TryAllocating(name, size, [&] { result.Samples.resize(count); })) return false;
+    auto* bytes = reinterpret_cast<std::uint8_t*>(result.Samples.data());
+    if (!fill(bytes)) return false;
     for (std::size_t i = 0; i < count; ++i) {
         result.Samples[i] = std::uint16_t(bytes[2 * i] | bytes[2 * i + 1] << 8);
     }
@@ -108,6 +150,50 @@ bool DecodeRaw(const std::uint8_t* bytes, std::size_t size, const char* name, He
     FlipRows(result);
     grid = std::move(result);
     return true;
+}
+
+bool DecodeRaw(const std::uint8_t* bytes, std::size_t size, const char* name, HeightGrid& grid)
+{
+    return MakeRawField(size, name, grid, [&](std::uint8_t* to) {
+        std::memcpy(to, bytes, size);
+        return true;
+    });
+}
+
+// A RAW file read straight into the samples' storage: no second copy of the field.
+bool ReadRawFile(std::ifstream& file, const char* path, std::size_t size, HeightGrid& grid)
+{
+    return MakeRawField(size, path, grid, [&](std::uint8_t* to) {
+        file.clear();
+        file.seekg(0);
+        return bool(file.read(reinterpret_cast<char*>(to), std::streamsize(size))) ||
+               ReportFailure("%s: cannot be read", path);
+    });
+}
+
+// What to read of a file that is not PNG, judged from its head and size before anything
+// large is allocated.
+enum class ReadPlan {
+    Refused,   // refused already, the reason reported
+    HeadOnly,  // the head decides (it is refused, or a whole small file)
+    Bitmap,    // the bitmap up to the end of its pixel data
+    Raw,       // a RAW field within the caps, read straight into the samples
+};
+
+ReadPlan PlanRead(const char* path, const std::uint8_t* head, std::size_t headLength,
+                  std::size_t size, std::size_t& bitmapBytes)
+{
+    const bool rawName = HasRawHeightName(path);
+    if (HasBmpSignature(head, headLength)) {
+        Tarvik::BmpLayout layout;
+        if (Tarvik::ReadBmpLayout(path, head, headLength, size, layout)) {
+            bitmapBytes = std::size_t(std::min<std::uint64_t>(size, layout.PixelOffset + layout.DataBytes));
+            return ReadPlan::Bitmap;
+        }
+        if (!rawName) return ReadPlan::Refused;
+    }
+    if (!rawName) return ReadPlan::HeadOnly;
+    return CheckedRawSide(size, path) == 0 ? ReadPlan::Refused : ReadPlan::Raw;
 }
 
 } // namespace
@@ -129,7 +215,8 @@ bool DecodeHeightField(const std::uint8_t* bytes, std::size_t size, const char* 
     if (size == 0) return ReportFailure("%s: file is empty", name);
     HeightGrid result;
     if (Tarvik::HasPngSignature(bytes, size)) {
-        if (!DecodePng(bytes, size, name, result)) return false;
+        Tarvik::PngMemorySource source(bytes, size);
+        if (!DecodePng(source, name, result)) return false;
     } else if (HasBmpSignature(bytes, size) && !HasRawHeightName(name)) {
         if (!DecodeBmp(bytes, size, name, result)) return false;
     } else if (HasBmpSignature(bytes, size)) {
@@ -157,14 +244,35 @@ bool ReadHeightFieldFile(const char* path, HeightGrid& grid)
                              path, static_cast<unsigned long long>(end),
                              static_cast<unsigned long long>(HEIGHT_FILE_MAX_BYTES));
     }
-    std::vector<std::uint8_t> bytes;
     const std::size_t size = std::size_t(end);
-    if (!TryAllocating(path, size, [&] { bytes.resize(size); })) return false;
+    std::uint8_t head[Tarvik::BMP_HEAD_LIMIT] = {};
+    const std::size_t headLength = std::min(size, sizeof head);
     file.seekg(0);
-    if (size > 0 && !file.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(size))) {
+    if (!file.read(reinterpret_cast<char*>(head), std::streamsize(headLength))) {
         return ReportFailure("%s: cannot be read", path);
     }
-    return DecodeHeightField(bytes.data(), size, path, grid);
+    if (Tarvik::HasPngSignature(head, headLength)) {
+        PngFileSource source(file, size);
+        HeightGrid result;
+        if (!DecodePng(source, path, result)) return false;
+        grid = std::move(result);
+        return true;
+    }
+    std::size_t wanted = 0;
+    switch (PlanRead(path, head, headLength, size, wanted)) {
+    case ReadPlan::Refused: return false;
+    case ReadPlan::HeadOnly: return DecodeHeightField(head, headLength, path, grid);
+    case ReadPlan::Raw: return ReadRawFile(file, path, size, grid);
+    case ReadPlan::Bitmap: break;
+    }
+    std::vector<std::uint8_t> bytes;
+    if (!TryAllocating(path, wanted, [&] { bytes.resize(wanted); })) return false;
+    file.clear();
+    file.seekg(0);
+    if (!file.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(wanted))) {
+        return ReportFailure("%s: cannot be read", path);
+    }
+    return DecodeHeightField(bytes.data(), wanted, path, grid);
 }
 
 bool WriteHeightFieldFile(const char* path, std::int32_t width, std::int32_t height,

@@ -34,7 +34,9 @@ bool DecodeHeightField(const std::uint8_t* bytes, std::size_t size, const char* 
                        HeightGrid& grid);
 
 // Reads the file (at most HEIGHT_FILE_MAX_BYTES, memory allocated only after its size is known)
-// and decodes it as DecodeHeightField does. False with a reason, `grid` unchanged.
+// and decodes it as DecodeHeightField does; a PNG file is read as it is decoded instead of
+// whole, so that loading one needs little more than its pixels. False with a reason, `grid`
+// unchanged.
 bool ReadHeightFieldFile(const char* path, HeightGrid& grid);
 
 // Writes `width` × `height` samples (row 0 the bottom row, `count` of them) as a 16-bit grey

@@ -15,8 +15,10 @@ namespace Tarvik {
 
 namespace {
 
-// Bytes stb may still allocate in the decoding running on this thread.
+// Bytes stb may still allocate in the decoding running on this thread, and whether it asked
+// for more.
 thread_local std::size_t stbBytesLeft = 0;
+thread_local bool stbOverBudget = false;
 
 // Each block stb allocates starts with its size, so that freeing gives the bytes back.
 constexpr std::size_t BLOCK_HEADER = alignof(std::max_align_t) > sizeof(std::size_t)
@@ -25,7 +27,10 @@ constexpr std::size_t BLOCK_HEADER = alignof(std::max_align_t) > sizeof(std::siz
 
 void* BudgetedAllocate(std::size_t bytes)
 {
-    if (bytes > stbBytesLeft || bytes > SIZE_MAX - BLOCK_HEADER) return nullptr;
+    if (bytes > stbBytesLeft || bytes > SIZE_MAX - BLOCK_HEADER) {
+        stbOverBudget = true;
+        return nullptr;
+    }
     auto* block = static_cast<unsigned char*>(std::malloc(bytes + BLOCK_HEADER));
     if (!block) return nullptr;
     std::memcpy(block, &bytes, sizeof bytes);
@@ -114,8 +119,8 @@ bool IsLetter(std::uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c 
 // What the check learns beyond the header: where the palette is and its reds.
 struct PngLayout {
     PngHeader Header;
-    std::size_t PaletteAt = 0;   // offset of the PLTE chunk's length field; 0 when none
-    std::size_t PaletteEnd = 0;  // offset just past its CRC
+    std::uint64_t PaletteAt = 0;   // offset of the PLTE chunk's length field; 0 when none
+    std::uint64_t PaletteEnd = 0;  // offset just past its CRC
     std::uint32_t PaletteEntries = 0;
     std::uint8_t PaletteRed[256] = {};
 };
@@ -194,22 +199,62 @@ std::uint64_t InflatedBytes(const PngHeader& header)
            (header.Interlaced ? 15 * std::uint64_t(header.Height) + 64 : 0);
 }
 
-// Walks the chunks of a whole file; see ReadPngHeader.
-bool ReadPngLayout(const char* name, const std::uint8_t* bytes, std::size_t size,
-                   const PngLimits& limits, PngLayout& layout)
+// Bytes of a chunk's data checked at a time against its CRC.
+constexpr std::size_t CRC_BLOCK = 16 * 1024;
+
+bool ReadFrom(const char* name, PngSource& source, std::uint64_t at, std::uint8_t* to,
+              std::size_t length)
 {
-    if (!HasPngSignature(bytes, size)) return ReportFailure("%s: not a PNG file", name);
+    return source.ReadAt(at, to, length) ||
+           ReportFailure("%s: cannot be read at byte %llu", name, static_cast<unsigned long long>(at));
+}
+
+// Reads a chunk's data from `at` through its CRC; the first `keepLength` bytes go to `keep`.
+bool CheckChunkCrc(const char* name, PngSource& source, std::uint64_t at, std::uint32_t length,
+                   const std::uint8_t* type, std::uint8_t* keep, std::size_t keepLength)
+{
+    std::uint8_t block[CRC_BLOCK];
+    std::uint32_t crc = PngCrc32(type, 4);
+    const std::uint64_t data = at + 8;
+    for (std::uint64_t done = 0; done < length;) {
+        const std::size_t n = std::size_t(std::min<std::uint64_t>(CRC_BLOCK, length - done));
+        if (!ReadFrom(name, source, data + done, block, n)) return false;
+        if (done < keepLength) std::memcpy(keep + done, block, std::min<std::size_t>(n, keepLength - std::size_t(done)));
+        crc = PngCrc32(block, n, crc);
+        done += n;
+    }
+    std::uint8_t stored[4];
+    if (!ReadFrom(name, source, data + length, stored, 4)) return false;
+    if (crc != ReadBe32(stored)) {
+        const ChunkName chunk(type);
+        return ReportFailure("%s: %s chunk at byte %llu fails its CRC", name, chunk.Text,
+                             static_cast<unsigned long long>(at));
+    }
+    return true;
+}
+
+// Walks the chunks of a whole file; see DecodePngFirstChannel.
+bool ReadPngLayout(const char* name, PngSource& source, const PngLimits& limits,
+                   PngLayout& layout)
+{
+    const std::uint64_t size = source.Size();
+    std::uint8_t signature[sizeof PNG_SIGNATURE] = {};
+    if (size < sizeof signature || !source.ReadAt(0, signature, sizeof signature) ||
+        !HasPngSignature(signature, sizeof signature)) {
+        return ReportFailure("%s: not a PNG file", name);
+    }
     bool sawHeader = false, sawData = false;
     std::uint64_t dataBytes = 0;
-    std::size_t at = sizeof PNG_SIGNATURE;
+    std::uint64_t at = sizeof PNG_SIGNATURE;
     for (;;) {
         if (size - at < CHUNK_FRAME) {
             return ReportFailure("%s: file ends at byte %llu before its IEND chunk", name,
                                  static_cast<unsigned long long>(size));
         }
-        const std::uint32_t length = ReadBe32(bytes + at);
-        const std::uint8_t* type = bytes + at + 4;
-        const std::uint8_t* data = type + 4;
+        std::uint8_t frame[8];
+        if (!ReadFrom(name, source, at, frame, sizeof frame)) return false;
+        const std::uint32_t length = ReadBe32(frame);
+        const std::uint8_t* type = frame + 4;
         const ChunkName chunk(type);
         if (!(IsLetter(type[0]) && IsLetter(type[1]) && IsLetter(type[2]) && IsLetter(type[3]))) {
             return ReportFailure("%s: chunk type at byte %llu is not four letters", name,
@@ -221,11 +266,12 @@ bool ReadPngLayout(const char* name, const std::uint8_t* bytes, std::size_t size
                                  static_cast<unsigned long long>(at),
                                  static_cast<unsigned long long>(size));
         }
-        if (PngCrc32(type, 4 + std::size_t(length)) != ReadBe32(data + length)) {
-            return ReportFailure("%s: %s chunk at byte %llu fails its CRC", name, chunk.Text,
-                                 static_cast<unsigned long long>(at));
+        // IHDR and PLTE data are kept to be read; a longer PLTE is refused as it is read.
+        std::uint8_t data[768] = {};
+        if (!CheckChunkCrc(name, source, at, length, type, data, std::min<std::size_t>(length, sizeof data))) {
+            return false;
         }
-        const std::size_t next = at + CHUNK_FRAME + length;
+        const std::uint64_t next = at + CHUNK_FRAME + length;
         if (!sawHeader) {
             if (!IsType(type, "IHDR")) return ReportFailure("%s: first chunk is %s, not IHDR", name, chunk.Text);
             if (!ReadIhdr(name, data, length, limits, layout.Header)) return false;
@@ -259,12 +305,18 @@ bool ReadPngLayout(const char* name, const std::uint8_t* bytes, std::size_t size
 }
 
 // A file fed to stb with its palette chunk swapped for the identity palette (entry i has red
-// i), so that the decoded red channel is the palette index, checked and looked up here.
+// i), so that the decoded red channel is the palette index, checked and looked up here. The
+// stream is up to three parts: bytes of the source, the identity chunk, bytes of the source.
 struct SplicedStream {
-    const std::uint8_t* Part[3] = {};
-    std::size_t Size[3] = {};
+    struct Part {
+        const std::uint8_t* Bytes; // the identity chunk, or null for a range of the source
+        std::uint64_t Begin, End;
+    };
+    PngSource* Source = nullptr;
+    Part Parts[3] = {};
+    int Count = 0;
     int Current = 0;
-    std::size_t At = 0;
+    std::uint64_t At = 0; // within the current part
     std::uint8_t IdentityChunk[CHUNK_FRAME + 768] = {};
 };
 
@@ -277,56 +329,57 @@ void BuildIdentityPalette(std::uint8_t* chunk)
     for (int i = 0; i < 4; ++i) chunk[8 + 768 + i] = std::uint8_t(crc >> (24 - 8 * i));
 }
 
-int StreamRead(void* user, char* data, int size)
+// Moves on by up to `wanted` bytes, copying them to `to` unless it is null; the bytes moved.
+std::size_t StreamMove(SplicedStream& s, char* to, std::size_t wanted)
 {
-    auto& s = *static_cast<SplicedStream*>(user);
-    int copied = 0;
-    while (copied < size && s.Current < 3) {
-        const std::size_t left = s.Size[s.Current] - s.At;
-        const std::size_t n = std::min(left, std::size_t(size - copied));
-        if (n > 0) std::memcpy(data + copied, s.Part[s.Current] + s.At, n);
-        copied += int(n);
+    std::size_t moved = 0;
+    while (moved < wanted && s.Current < s.Count) {
+        const SplicedStream::Part& part = s.Parts[s.Current];
+        const std::size_t n = std::size_t(std::min<std::uint64_t>(part.End - part.Begin - s.At, wanted - moved));
+        if (to && n > 0) {
+            auto* target = reinterpret_cast<std::uint8_t*>(to + moved);
+            if (part.Bytes) std::memcpy(target, part.Bytes + part.Begin + s.At, n);
+            else if (!s.Source->ReadAt(part.Begin + s.At, target, n)) return moved; // reads as the end
+        }
+        moved += n;
         s.At += n;
-        if (s.At == s.Size[s.Current]) {
+        if (s.At == part.End - part.Begin) {
             ++s.Current;
             s.At = 0;
         }
     }
-    return copied;
+    return moved;
+}
+
+int StreamRead(void* user, char* data, int size)
+{
+    return int(StreamMove(*static_cast<SplicedStream*>(user), data, size > 0 ? std::size_t(size) : 0));
 }
 
 void StreamSkip(void* user, int n)
 {
-    auto& s = *static_cast<SplicedStream*>(user);
-    std::size_t left = n > 0 ? std::size_t(n) : 0;
-    while (left > 0 && s.Current < 3) {
-        const std::size_t step = std::min(left, s.Size[s.Current] - s.At);
-        left -= step;
-        s.At += step;
-        if (s.At == s.Size[s.Current]) {
-            ++s.Current;
-            s.At = 0;
-        }
-    }
+    StreamMove(*static_cast<SplicedStream*>(user), nullptr, n > 0 ? std::size_t(n) : 0);
 }
 
-int StreamAtEnd(void* user) { return static_cast<SplicedStream*>(user)->Current >= 3; }
-
-void SetUpStream(const std::uint8_t* bytes, std::size_t size, const PngLayout& layout,
-                 SplicedStream& stream)
+int StreamAtEnd(void* user)
 {
+    const auto& s = *static_cast<SplicedStream*>(user);
+    return s.Current >= s.Count;
+}
+
+void SetUpStream(PngSource& source, const PngLayout& layout, SplicedStream& stream)
+{
+    stream.Source = &source;
     if (layout.Header.Colour != PngColour::Palette) {
-        stream.Part[0] = bytes;
-        stream.Size[0] = size;
+        stream.Parts[0] = {nullptr, 0, source.Size()};
+        stream.Count = 1;
         return;
     }
     BuildIdentityPalette(stream.IdentityChunk);
-    stream.Part[0] = bytes;
-    stream.Size[0] = layout.PaletteAt;
-    stream.Part[1] = stream.IdentityChunk;
-    stream.Size[1] = sizeof stream.IdentityChunk;
-    stream.Part[2] = bytes + layout.PaletteEnd;
-    stream.Size[2] = size - layout.PaletteEnd;
+    stream.Parts[0] = {nullptr, 0, layout.PaletteAt};
+    stream.Parts[1] = {stream.IdentityChunk, 0, sizeof stream.IdentityChunk};
+    stream.Parts[2] = {nullptr, layout.PaletteEnd, source.Size()};
+    stream.Count = 3;
 }
 
 // What stb may allocate for this file: the gathered image data (grown by doubling), the
@@ -399,36 +452,31 @@ std::uint32_t PngCrc32(const std::uint8_t* bytes, std::size_t length, std::uint3
     return ~crc;
 }
 
-bool ReadPngHeader(const char* name, const std::uint8_t* bytes, std::size_t size,
-                   const PngLimits& limits, PngHeader& header)
-{
-    PngLayout layout;
-    if (!ReadPngLayout(name, bytes, size, limits, layout)) return false;
-    header = layout.Header;
-    return true;
-}
-
-bool DecodePngFirstChannel(const char* name, const std::uint8_t* bytes, std::size_t size,
-                           const PngLimits& limits, PngHeader& header,
-                           std::vector<std::uint16_t>& samples)
+bool DecodePngFirstChannel(const char* name, PngSource& source, const PngLimits& limits,
+                           PngHeader& header, std::vector<std::uint16_t>& samples)
 {
     static_assert(STBI_MAX_DIMENSIONS == 16384, "stb's own side cap matches the largest field");
     PngLayout layout;
-    if (!ReadPngLayout(name, bytes, size, limits, layout)) return false;
-    if (size > std::size_t(INT32_MAX)) {
+    if (!ReadPngLayout(name, source, limits, layout)) return false;
+    if (source.Size() > std::uint64_t(INT32_MAX)) {
         return ReportFailure("%s: %llu bytes is more than a PNG file may have here", name,
-                             static_cast<unsigned long long>(size));
+                             static_cast<unsigned long long>(source.Size()));
     }
     SplicedStream stream;
-    SetUpStream(bytes, size, layout, stream);
+    SetUpStream(source, layout, stream);
     const stbi_io_callbacks io = {StreamRead, StreamSkip, StreamAtEnd};
-    stbBytesLeft = StbBudget(layout.Header, size);
+    stbBytesLeft = StbBudget(layout.Header, std::size_t(source.Size()));
+    stbOverBudget = false;
     int width = 0, height = 0, channels = 0;
     void* pixels = layout.Header.BitDepth == 16
                        ? static_cast<void*>(stbi_load_16_from_callbacks(&io, &stream, &width,
                                                                         &height, &channels, 0))
                        : static_cast<void*>(stbi_load_from_callbacks(&io, &stream, &width,
                                                                      &height, &channels, 0));
+    if (!pixels && stbOverBudget) {
+        return ReportFailure("%s: image data cannot be decoded (it inflates past the rows of %d x "
+                             "%d pixels)", name, int(layout.Header.Width), int(layout.Header.Height));
+    }
     if (!pixels) {
         return ReportFailure("%s: image data cannot be decoded (%s)", name, stbi_failure_reason());
     }
@@ -439,6 +487,21 @@ bool DecodePngFirstChannel(const char* name, const std::uint8_t* bytes, std::siz
     stbi_image_free(pixels);
     if (ok) header = layout.Header;
     return ok;
+}
+
+bool DecodePngFirstChannel(const char* name, const std::uint8_t* bytes, std::size_t size,
+                           const PngLimits& limits, PngHeader& header,
+                           std::vector<std::uint16_t>& samples)
+{
+    PngMemorySource source(bytes, size);
+    return DecodePngFirstChannel(name, source, limits, header, samples);
+}
+
+bool PngMemorySource::ReadAt(std::uint64_t offset, std::uint8_t* to, std::size_t length)
+{
+    if (offset > size_ || length > size_ - offset) return false;
+    if (length > 0) std::memcpy(to, bytes_ + offset, length);
+    return true;
 }
 
 } // namespace Tarvik

@@ -38,24 +38,46 @@ struct PngLimits {
     std::int64_t MaxPixels = 0;
 };
 
+// Where a PNG file's bytes come from: memory, or a file read as the decoder goes, so that a
+// large file is never held whole beside its pixels.
+class PngSource {
+public:
+    virtual ~PngSource() = default;
+    // The file's length in bytes.
+    virtual std::uint64_t Size() const = 0;
+    // Copies `length` bytes from `offset` to `to`; false when they cannot all be read.
+    virtual bool ReadAt(std::uint64_t offset, std::uint8_t* to, std::size_t length) = 0;
+};
+
+// A file held in memory; the bytes stay the caller's.
+class PngMemorySource : public PngSource {
+public:
+    PngMemorySource(const std::uint8_t* bytes, std::size_t size) : bytes_(bytes), size_(size) {}
+    std::uint64_t Size() const override { return size_; }
+    bool ReadAt(std::uint64_t offset, std::uint8_t* to, std::size_t length) override;
+
+private:
+    const std::uint8_t* bytes_;
+    std::size_t size_;
+};
+
 // True when the bytes start with the PNG signature.
 bool HasPngSignature(const std::uint8_t* bytes, std::size_t size);
 
 // The CRC-32 that PNG chunks carry, over `length` bytes, continuing from `crc` (0 to start).
 std::uint32_t PngCrc32(const std::uint8_t* bytes, std::size_t length, std::uint32_t crc = 0);
 
-// Checks a whole file in memory: signature, IHDR first and valid, every chunk inside the file
-// with a correct CRC, a palette where one is needed, image data, and IEND. False with a reason
-// otherwise; `header` is then unspecified.
-bool ReadPngHeader(const char* name, const std::uint8_t* bytes, std::size_t size,
-                   const PngLimits& limits, PngHeader& header);
-
 // Decodes the first channel of every pixel as a 16-bit value, rows as the file stores them
 // (top row first), into `samples` (Width × Height): grey of 1 to 16 bits scaled to 16 bits
 // (v × 65535 / (2^bits − 1)), the red of a palette entry or of a colour pixel likewise; alpha
-// is ignored. False with a reason, `samples` unchanged, for a file ReadPngHeader refuses, a
-// pixel whose palette index is past the palette, data that cannot be decoded, or memory that
-// cannot be had.
+// is ignored. The whole file is checked before a pixel is decoded: signature, IHDR first and
+// valid within `limits`, every chunk inside the file with a correct CRC, a palette where one is
+// needed, image data that could inflate to the declared rows, and IEND. False with a reason,
+// `samples` unchanged, for a file that fails those checks, a pixel whose palette index is past
+// the palette, data that cannot be decoded, or memory that cannot be had. `header` receives the
+// file's header on success.
+bool DecodePngFirstChannel(const char* name, PngSource& source, const PngLimits& limits,
+                           PngHeader& header, std::vector<std::uint16_t>& samples);
 bool DecodePngFirstChannel(const char* name, const std::uint8_t* bytes, std::size_t size,
                            const PngLimits& limits, PngHeader& header,
                            std::vector<std::uint16_t>& samples);
