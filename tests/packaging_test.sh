@@ -183,6 +183,8 @@ check "without tarvik.dll beside it the program does not start (exit code 53, DL
   without_dll
 
 echo "# cross builds of a program against the installed package"
+# Fresh folders: a cached Tarvik_DIR from an earlier run would hide a toolchain that misses it.
+rm -rf "$work/toolchain-consumer" "$work/recipe-consumer" "$work/recipe-missing"
 for prefix in "$static" "$shared"; do
   check "installed: $(basename "$prefix")/share/tarvik/mingw-w64-x86_64.cmake" \
     test -f "$prefix/share/tarvik/mingw-w64-x86_64.cmake"
