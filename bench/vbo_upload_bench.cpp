@@ -28,18 +28,14 @@ namespace {
 
 // ---------------------------------------------------------------- measuring
 
-struct Memory {
-    double workingSet, peakWorkingSet, pagefile, peakPagefile; // MiB
-};
-
-Memory MemoryNow()
+// The working set now, or its high-water mark, in MiB. (Wine's PeakPagefileUsage is no
+// high-water mark: it misses private bytes freed between two queries, so it is not used.)
+double WorkingSetMiB(bool Peak)
 {
     PROCESS_MEMORY_COUNTERS counters = {};
     counters.cb = sizeof counters;
     GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
-    const double mib = 1048576.0;
-    return {counters.WorkingSetSize / mib, counters.PeakWorkingSetSize / mib,
-            counters.PagefileUsage / mib, counters.PeakPagefileUsage / mib};
+    return (Peak ? counters.PeakWorkingSetSize : counters.WorkingSetSize) / 1048576.0;
 }
 
 void PrintRatio(const std::string& What, double Figure, const char* Floor, double FloorFigure,
@@ -108,13 +104,14 @@ double Milliseconds(std::chrono::steady_clock::time_point Start)
         .count();
 }
 
-// Times SetVBO and the plain upload in alternation, Runs times each; prints the minima. SetVBO
-// uses up its arrays, so each run gets a copy of the mesh, made before the clock starts.
+// Times SetVBO and its floors in alternation, Runs times each; prints the minima. SetVBO uses up
+// its arrays, so each run gets a copy of the mesh, made before the clock starts. The second
+// floor also frees the arrays afterwards, as SetVBO does.
 void TimeFigures(std::int32_t Side, int Runs)
 {
     const BufferFunctions gl = LoadBufferFunctions();
     const GenVBO mesh = HillsMesh(Side);
-    double best = 1e300, bestFloor = 1e300;
+    double best = 1e300, bestFloor = 1e300, bestFloorFreeing = 1e300;
     for (int i = 0; i < Runs; ++i) {
         GLuint names[3] = {};
         auto start = std::chrono::steady_clock::now();
@@ -124,6 +121,14 @@ void TimeFigures(std::int32_t Side, int Runs)
         gl.remove(3, names);
 
         GenVBO copy = mesh;
+        start = std::chrono::steady_clock::now();
+        PlainUpload(gl, copy, names);
+        copy.FreeMem();
+        glFinish();
+        bestFloorFreeing = std::min(bestFloorFreeing, Milliseconds(start));
+        gl.remove(3, names);
+
+        copy = mesh;
         start = std::chrono::steady_clock::now();
         copy.SetVBO();
         glFinish();
@@ -135,6 +140,7 @@ void TimeFigures(std::int32_t Side, int Runs)
     std::printf("%s: %d vertices, %.1f MiB of arrays; minima of %d runs each\n", size.c_str(),
                 int(mesh.VertCount), mesh.VertCount * 32.0 / 1048576.0, Runs);
     PrintRatio("SetVBO time", best, "plain glBufferDataARB", bestFloor, "ms");
+    PrintRatio("SetVBO time", best, "the same, then arrays freed", bestFloorFreeing, "ms");
 }
 
 // ---------------------------------------------------------------- child processes
@@ -165,13 +171,13 @@ double RunChild(const char* Mode, std::int32_t Side)
     return code / 1024.0;
 }
 
-// One upload in a fresh process, the mesh built before the baseline; returns the peak
-// working-set growth in KiB (the exit code), and prints it with the private bytes' growth.
+// One upload in a fresh process, the mesh built before the baseline; prints the peak
+// working-set growth and returns it in KiB (the exit code).
 int Child(const std::string& Mode, std::int32_t Side)
 {
     GenVBO mesh = HillsMesh(Side);
     const BufferFunctions gl = LoadBufferFunctions();
-    const Memory before = MemoryNow();
+    const double before = WorkingSetMiB(false);
     GLuint names[3] = {};
     if (Mode == "setvbo")
         mesh.SetVBO();
@@ -180,10 +186,9 @@ int Child(const std::string& Mode, std::int32_t Side)
     else
         return 0;
     glFinish();
-    const Memory after = MemoryNow();
-    const double growth = after.peakWorkingSet - before.workingSet;
-    std::printf("    child %-7s %5d: peak working set +%7.1f MiB, peak private bytes +%7.1f MiB\n",
-                Mode.c_str(), int(Side), growth, after.peakPagefile - before.pagefile);
+    const double growth = WorkingSetMiB(true) - before;
+    std::printf("    child %-7s %5d: peak working-set growth %7.1f MiB\n", Mode.c_str(), int(Side),
+                growth);
     std::fflush(stdout);
     return int(std::max(0.0, growth) * 1024.0);
 }
