@@ -12,17 +12,8 @@ WINE=${WINE:-/usr/lib/wine/wine64}
 objdump=${OBJDUMP:-x86_64-w64-mingw32-objdump}
 work="$build/tests/work/library_folder"
 mkdir -p "$work"
-failures=0
-
-check() { # check DESCRIPTION COMMAND...
-  local what=$1; shift
-  if "$@"; then echo "ok   - $what"; else echo "FAIL - $what"; failures=$((failures + 1)); fi
-}
-
-quietly() { # runs a command, showing its output only when it fails
-  local log
-  log=$("$@" 2>&1) || { echo "$log" | tail -n 40; return 1; }
-}
+# shellcheck source=support/script_checks.sh
+source "$source_dir/tests/support/script_checks.sh"
 
 # configure BUILD_DIR [CMAKE ARGS...]: the consumer project with the library folder in it.
 configure() {
@@ -61,5 +52,4 @@ image_version=$("$objdump" -p "$shared/tarvik/tarvik.dll" 2>/dev/null |
 check "tarvik.dll carries the version of tvk_version.h ($major.$minor), not the project's: $image_version" \
   test "$image_version" = "$major.$minor"
 
-echo "$failures failure(s)"
-[ "$failures" -eq 0 ]
+finish

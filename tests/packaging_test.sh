@@ -21,17 +21,8 @@ platform_libraries=(opengl32 glu32 gdi32 user32 comctl32)
 consumer_src="$source_dir/tests/consumer"
 work="$build/tests/work/packaging"
 mkdir -p "$work"
-failures=0
-
-check() { # check DESCRIPTION COMMAND...
-  local what=$1; shift
-  if "$@"; then echo "ok   - $what"; else echo "FAIL - $what"; failures=$((failures + 1)); fi
-}
-
-quietly() { # runs a command, showing its output only when it fails
-  local log
-  log=$("$@" 2>&1) || { echo "$log" | tail -n 40; return 1; }
-}
+# shellcheck source=support/script_checks.sh
+source "$source_dir/tests/support/script_checks.sh"
 
 # configure_consumer BUILD_DIR [CMAKE ARGS...]; CONSUMER_TOOLCHAIN replaces the project's own.
 configure_consumer() {
@@ -225,5 +216,4 @@ check "it builds no test, benchmark, GoogleTest, example or demo target${extra:+
   test -z "$extra"
 check "the program links and runs" build_and_run "$sub"
 
-echo "$failures failure(s)"
-[ "$failures" -eq 0 ]
+finish

@@ -8,6 +8,8 @@ namespace TVK_Optimize {
 
 namespace {
 
+constexpr int PENDING_ERROR_LIMIT = 16;
+
 template <typename Element>
 bool HoldsCount(const std::vector<Element>& Array, std::int32_t Count)
 {
@@ -69,8 +71,9 @@ void GenVBO::SetVBO()
 
     const Tarvik::VertexBufferFunctions& gl = Tarvik::VertexBuffers();
     const std::size_t count = std::size_t(VertCount);
-    // An error left by the program is not ours to report as the upload's.
-    while (glGetError() != GL_NO_ERROR) {
+    // An error left by the program is not ours to report as the upload's. Bounded: OpenGL keeps
+    // at most one flag per error kind.
+    for (int flag = 0; flag < PENDING_ERROR_LIMIT && glGetError() != GL_NO_ERROR; ++flag) {
     }
     UploadArray(gl, VBOVertices, count * sizeof(TGLVector), Vert.data());
     UploadArray(gl, VBONormal, count * sizeof(TGLVector), Norm.data());
