@@ -1,9 +1,10 @@
-// A terrain from one's own data: the example draws a 64 x 64 heightmap for the mesh, the same
-// landscape at 256 x 256 as the lookup of the composite texture, and four 64 x 64 tiles (water,
-// sand, grass, snow), writes them as bitmaps, and builds the scene from them with GenTexTerrain,
-// VBOGenTerrain and SetVBO. The composite texture is stored transposed, so it is drawn with a
-// texture matrix that exchanges s and t. A left drag turns the terrain, a right drag moves it
-// nearer or farther (SetGLMouseMove).
+// A terrain from one's own data, in memory: the example paints a 64 x 64 heightmap for the mesh,
+// the same landscape at 256 x 256 as the lookup of the composite texture, and four 64 x 64 tiles
+// (water, sand, grass, snow), and builds the scene from those pixels with GenTexTerrainFromPixels,
+// VBOGenTerrainFromPixels (with surface normals, so slopes shade under the light) and SetVBO; no
+// file is written. The composite texture is stored transposed, so it is drawn with a texture
+// matrix that exchanges s and t. A left drag turns the terrain, a right drag moves it nearer or
+// farther (SetGLMouseMove). Before the window goes, Release deletes the mesh's buffer objects.
 // Usage: terrain [--close-after MS]
 #include "tarvik/tarvik.h"
 #include "tarvik/tvk_optimize.h"
@@ -11,7 +12,10 @@
 #include "example_support.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -56,7 +60,33 @@ Example::Pixel Tile(Example::Pixel base, int x, int y, int grain)
 const Example::Pixel WATER = {30, 80, 190}, SAND = {200, 180, 120}, GRASS = {60, 140, 50},
                      SNOW = {245, 245, 250};
 
-bool WriteData(const std::string& folder)
+// A square picture in memory as the library reads it: packed red, green, blue rows, row 0 the
+// bottom row of the picture.
+struct Picture {
+    int size = 0;
+    std::vector<std::uint8_t> rgb;
+    Tarvik::TGLPixelBuffer View() const { return {rgb.data(), size, size}; }
+};
+
+// Paints a picture; colourAt(x, y) gives the pixel in column x of row y, y = 0 the top row.
+template <typename ColourAt>
+Picture Paint(int size, ColourAt colourAt)
+{
+    Picture picture{size, std::vector<std::uint8_t>(static_cast<std::size_t>(size) * size * 3)};
+    for (int row = 0; row < size; ++row)
+        for (int x = 0; x < size; ++x) {
+            const Example::Pixel p = colourAt(x, size - 1 - row);
+            std::uint8_t* out = &picture.rgb[(static_cast<std::size_t>(row) * size + x) * 3];
+            out[0] = static_cast<std::uint8_t>(p.r);
+            out[1] = static_cast<std::uint8_t>(p.g);
+            out[2] = static_cast<std::uint8_t>(p.b);
+        }
+    return picture;
+}
+
+// Builds the texture and the mesh from pictures that live only for this call; false, with the
+// library's reason for GetLastFailure, when either is refused.
+bool BuildScene()
 {
     const int big = 256, tile = 64;
     auto landscapeAt = [](int size) {
@@ -67,22 +97,18 @@ bool WriteData(const std::string& folder)
     auto tileOf = [](Example::Pixel base, int grain) {
         return [base, grain](int x, int y) { return Tile(base, x, y, grain); };
     };
-    const int map = MAP_SIZE;
-    return Example::WriteBitmap(folder + "heightmap.bmp", map, map, landscapeAt(map)) &&
-           Example::WriteBitmap(folder + "lookup.bmp", big, big, landscapeAt(big)) &&
-           Example::WriteBitmap(folder + "water.bmp", tile, tile, tileOf(WATER, 25)) &&
-           Example::WriteBitmap(folder + "sand.bmp", tile, tile, tileOf(SAND, 12)) &&
-           Example::WriteBitmap(folder + "grass.bmp", tile, tile, tileOf(GRASS, 20)) &&
-           Example::WriteBitmap(folder + "snow.bmp", tile, tile, tileOf(SNOW, 5));
-}
-
-void BuildScene(const std::string& folder)
-{
-    Tarvik::GenTexTerrain(0, 60, 110, 180, 2, (folder + "lookup.bmp").c_str(),
-                          (folder + "water.bmp").c_str(), (folder + "sand.bmp").c_str(),
-                          (folder + "grass.bmp").c_str(), (folder + "snow.bmp").c_str(), composite);
-    TVK_Optimize::VBOGenTerrain(mesh, SCALE, LIFT, 1, 1, (folder + "heightmap.bmp").c_str());
+    const Picture heightmap = Paint(MAP_SIZE, landscapeAt(MAP_SIZE));
+    const Picture lookup = Paint(big, landscapeAt(big));
+    const Picture water = Paint(tile, tileOf(WATER, 25)), sand = Paint(tile, tileOf(SAND, 12)),
+                  grass = Paint(tile, tileOf(GRASS, 20)), snow = Paint(tile, tileOf(SNOW, 5));
+    if (!Tarvik::GenTexTerrainFromPixels(0, 60, 110, 180, 2, lookup.View(), water.View(),
+                                         sand.View(), grass.View(), snow.View(), composite))
+        return false;
+    if (!TVK_Optimize::VBOGenTerrainFromPixels(mesh, SCALE, LIFT, 1, 1, heightmap.View(),
+                                               TVK_Optimize::TERRAIN_NORMALS_SURFACE))
+        return false;
     mesh.SetVBO();
+    return mesh.VBOVertices != 0;
 }
 
 // Where a point of the landscape (u across, v down the picture) lands in the window.
@@ -142,12 +168,6 @@ void DrawFrame()
 int main()
 {
     closeAfter = Example::CloseAfterFromCommandLine();
-    const std::string folder = Example::TempFolder("tarvik_terrain");
-    if (!WriteData(folder)) {
-        MessageBoxA(nullptr, ("Cannot write the terrain's bitmaps to " + folder).c_str(),
-                    TITLE, MB_ICONERROR);
-        return 1;
-    }
     Tarvik::OGLWindowSetting(Tarvik::ARROW, "", Tarvik::GENERIC, "");
     Tarvik::CreateOGLWindow(TITLE, 800, 600, 32, false);
     Tarvik::SetGLTimer(Tarvik::FPS_TIMER, 1000);
@@ -155,10 +175,18 @@ int main()
     Tarvik::OpenGL_Init(100, 1, 0.1, 0.12, 0.18);
     Tarvik::SetGLRefractive();
     Tarvik::SetGLLight(GL_LIGHT0, 0, 0, 0, 0.1f);
-    BuildScene(folder);
+    if (!BuildScene()) {
+        const std::string reason = std::string("Cannot build the terrain: ") + Tarvik::GetLastFailure();
+        std::printf("%s\n", reason.c_str());
+        if (closeAfter == 0) MessageBoxA(Tarvik::HWindow, reason.c_str(), TITLE, MB_ICONERROR);
+        Tarvik::DeleteOGLWindow();
+        return 1;
+    }
     do {
         Tarvik::SetGLMsgWithFPS(Tarvik::DCWindow, DrawFrame);
     } while (Tarvik::Active);
+    mesh.Release();
+    glDeleteTextures(1, &composite);
     Tarvik::DeleteOGLWindow();
     return Example::ExitCode();
 }

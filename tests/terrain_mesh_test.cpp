@@ -345,7 +345,7 @@ TEST_F(TerrainMeshFileTest, ExampleHeightmapFileGivesTheExampleMesh)
     ExpectExampleMesh(vbo);
 }
 
-TEST_F(TerrainMeshFileTest, UnusableFileOrQualityLeavesTheObjectUnchanged)
+TEST_F(TerrainMeshFileTest, UnusableFileOrQualityLeavesTheObjectUnchangedWithAReason)
 {
     ASSERT_TRUE(TestSupport::WriteBmp24("example.bmp", ExampleMap()));
     ASSERT_TRUE(TestSupport::WriteTextFile("text.bmp", "no bitmap here"));
@@ -366,7 +366,9 @@ TEST_F(TerrainMeshFileTest, UnusableFileOrQualityLeavesTheObjectUnchanged)
         vbo.VertCount = 2;
         vbo.Vert.assign(2, TGLVector{5, 5, 5});
         vbo.TexCoord.assign(1, TGLTexCoord{1, 1});
+        ClearLastFailure();
         VBOGenTerrain(vbo, 1, 1, quality, 1, file.c_str());
+        EXPECT_STRNE(GetLastFailure(), "") << "every refusal gives its reason";
         EXPECT_EQ(vbo.VertCount, 2);
         EXPECT_EQ(vbo.Vert.size(), 2u);
         EXPECT_EQ(vbo.Vert[1].Y, 5.0f);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 using namespace Tarvik;
@@ -141,9 +142,11 @@ TEST_F(VBOTest, WithoutACurrentContextNothingIsAvailableAndNothingIsMade)
     EXPECT_FALSE(HasVertexBufferObjects());
     EXPECT_FALSE(HasOpenGL13());
     GenVBO vbo = SizedMesh(3);
+    ClearLastFailure();
     vbo.SetVBO();
     EXPECT_EQ(vbo.VBOVertices, 0u);
     EXPECT_EQ(vbo.Vert.size(), 3u) << "the arrays keep their contents";
+    EXPECT_NE(std::string(GetLastFailure()).find("SetVBO"), std::string::npos) << GetLastFailure();
     ASSERT_TRUE(wglMakeCurrent(dc, context));
     EXPECT_TRUE(HasVertexBufferObjects());
 }
@@ -209,7 +212,9 @@ TEST_F(VBOTest, SecondSetVBOUploadsNothing)
     GenVBO vbo = SizedMesh(3);
     vbo.SetVBO();
     const GLuint names[3] = {vbo.VBOVertices, vbo.VBONormal, vbo.VBOTexCoords};
+    ClearLastFailure();
     vbo.SetVBO();
+    EXPECT_NE(std::string(GetLastFailure()).find("already uploaded"), std::string::npos);
     EXPECT_EQ(vbo.VBOVertices, names[0]);
     EXPECT_EQ(vbo.VBONormal, names[1]);
     EXPECT_EQ(vbo.VBOTexCoords, names[2]);
@@ -224,15 +229,104 @@ TEST_F(VBOTest, ArraysShorterThanTheCountAreNotUploaded)
         if (which == 0) vbo.Vert.resize(5);
         if (which == 1) vbo.Norm.clear();
         if (which == 2) vbo.TexCoord.resize(1);
+        ClearLastFailure();
         vbo.SetVBO();
+        EXPECT_NE(std::string(GetLastFailure()).find("fewer than VertCount (6)"), std::string::npos)
+            << GetLastFailure();
         EXPECT_EQ(vbo.VBOVertices + vbo.VBONormal + vbo.VBOTexCoords, 0u);
         EXPECT_EQ(vbo.Vert.size() + vbo.Norm.size() + vbo.TexCoord.size(),
                   which == 0 ? 17u : which == 1 ? 12u : 13u);
     }
     GenVBO negative;
     negative.VertCount = -3;
+    ClearLastFailure();
     negative.SetVBO();
     EXPECT_EQ(negative.VBOVertices, 0u);
+    EXPECT_STRNE(GetLastFailure(), "");
+}
+
+// Release, checked against the driver's own record of the names.
+class VBOReleaseTest : public VBOTest {
+protected:
+    static bool IsBuffer(GLuint Name) { return VertexBuffers().IsBuffer(Name) == GL_TRUE; }
+    static void ExpectReleased(const GenVBO& VBO)
+    {
+        EXPECT_EQ(VBO.VBOVertices, 0u);
+        EXPECT_EQ(VBO.VBONormal, 0u);
+        EXPECT_EQ(VBO.VBOTexCoords, 0u);
+        EXPECT_EQ(VBO.VertCount, 0);
+        EXPECT_EQ(VBO.Vert.capacity() + VBO.Norm.capacity() + VBO.TexCoord.capacity(), 0u);
+    }
+};
+
+TEST_F(VBOReleaseTest, DeletesTheThreeBufferObjectsAndEmptiesTheMesh)
+{
+    GenVBO vbo = SizedMesh(6);
+    vbo.SetVBO();
+    const GLuint names[3] = {vbo.VBOVertices, vbo.VBONormal, vbo.VBOTexCoords};
+    for (GLuint name : names) ASSERT_TRUE(IsBuffer(name)) << name;
+    GenVBO other = SizedMesh(3); // another mesh's buffers are not touched
+    other.SetVBO();
+
+    ClearLastFailure();
+    vbo.Release();
+    for (GLuint name : names) EXPECT_FALSE(IsBuffer(name)) << name;
+    ExpectReleased(vbo);
+    EXPECT_STREQ(GetLastFailure(), "");
+    EXPECT_TRUE(IsBuffer(other.VBOTexCoords));
+    EXPECT_EQ(BufferSize(other.VBOVertices), 36);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+
+    // Released, the object takes a new mesh like a new one, and draws nothing meanwhile.
+    vbo.Release();
+    ExpectReleased(vbo);
+    vbo = SizedMesh(9);
+    vbo.SetVBO();
+    EXPECT_TRUE(IsBuffer(vbo.VBOVertices));
+    EXPECT_EQ(BufferSize(vbo.VBONormal), 108);
+    vbo.Release();
+    other.Release();
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(VBOReleaseTest, MeshNeverUploadedIsHarmless)
+{
+    struct { const char* what; int count; } cases[] = {{"default", 0}, {"filled", 12}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        GenVBO keep = SizedMesh(3); // a buffer that must survive
+        keep.SetVBO();
+        GenVBO vbo = SizedMesh(c.count);
+        ClearLastFailure();
+        vbo.Release();
+        ExpectReleased(vbo);
+        EXPECT_STREQ(GetLastFailure(), "");
+        EXPECT_TRUE(IsBuffer(keep.VBOVertices));
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        keep.Release();
+    }
+}
+
+TEST_F(VBOReleaseTest, WithoutACurrentContextKeepsTheNamesUntilItCanDeleteThem)
+{
+    GenVBO vbo = SizedMesh(6);
+    vbo.SetVBO();
+    const GLuint vertices = vbo.VBOVertices;
+    vbo.Vert.resize(6); // arrays refilled meanwhile are freed either way
+    const HDC dc = wglGetCurrentDC();
+    const HGLRC context = wglGetCurrentContext();
+    ASSERT_TRUE(wglMakeCurrent(nullptr, nullptr));
+    ClearLastFailure();
+    vbo.Release();
+    ASSERT_TRUE(wglMakeCurrent(dc, context));
+    EXPECT_NE(std::string(GetLastFailure()).find("Release"), std::string::npos);
+    EXPECT_EQ(vbo.VBOVertices, vertices);
+    EXPECT_EQ(vbo.VertCount, 6);
+    EXPECT_TRUE(vbo.Vert.empty());
+    EXPECT_TRUE(IsBuffer(vertices));
+    vbo.Release();
+    EXPECT_FALSE(IsBuffer(vertices));
+    ExpectReleased(vbo);
 }
 
 // Draws into the back buffer with identity transforms: clip space equals the window.

@@ -27,6 +27,11 @@ constexpr float MAX_QUALITY = 16777216.0f;
 // Written so that a Quality that is not a number fails too.
 bool UsableQuality(float Quality) { return Quality >= 1.0f && Quality <= MAX_QUALITY; }
 
+bool RefuseQuality(float Quality)
+{
+    return ReportFailure("terrain mesh: Quality %g is not between 1 and 2^24", double(Quality));
+}
+
 std::int64_t CellsAlong(std::int32_t Side, std::int64_t Step) { return (Side + Step - 1) / Step; }
 
 // A byte count to name in a refusal; a 32-bit build cannot express the largest ones.
@@ -252,8 +257,7 @@ bool PlanMesh(MeshPlan& Plan, const TGLPixelBuffer& Map, float Scale, float Heig
 bool VBOGenTerrainFromPixels(GenVBO& VBO, float Scale, float Height, float Quality, float TSize,
                              const Tarvik::TGLPixelBuffer& HeightMap, TTerrainNormals Normals)
 {
-    if (!UsableQuality(Quality))
-        return ReportFailure("terrain mesh: Quality %g is not between 1 and 2^24", double(Quality));
+    if (!UsableQuality(Quality)) return RefuseQuality(Quality);
     if (HeightMap.Bits == nullptr || HeightMap.Width <= 0 || HeightMap.Height <= 0)
         return ReportFailure("terrain mesh: the heightmap has no pixels");
     if (Normals != TERRAIN_NORMALS_RADIAL && Normals != TERRAIN_NORMALS_SURFACE)
@@ -306,7 +310,10 @@ bool BuildTerrainMesh(const Tarvik::PackedImage& Map, float Scale, float Height,
 void VBOGenTerrain(GenVBO& VBO, float Scale, float Height, float Quality, float TSize,
                    const char* BmpName)
 {
-    if (!UsableQuality(Quality)) return; // refused before the file is read
+    if (!UsableQuality(Quality)) { // refused before the file is read
+        RefuseQuality(Quality);
+        return;
+    }
     // The heightmap lives only for this call.
     Tarvik::PackedImage map;
     if (!Tarvik::LoadPackedBitmap24(BmpName, map)) return;
@@ -316,8 +323,7 @@ void VBOGenTerrain(GenVBO& VBO, float Scale, float Height, float Quality, float 
 bool VBOGenTerrainSmooth(GenVBO& VBO, float Scale, float Height, float Quality, float TSize,
                          const char* BmpName)
 {
-    if (!UsableQuality(Quality))
-        return ReportFailure("terrain mesh: Quality %g is not between 1 and 2^24", double(Quality));
+    if (!UsableQuality(Quality)) return RefuseQuality(Quality);
     Tarvik::PackedImage map;
     if (!Tarvik::LoadPackedBitmap24(BmpName, map)) return false;
     return VBOGenTerrainFromPixels(VBO, Scale, Height, Quality, TSize,

@@ -1,11 +1,14 @@
 // GenVBO: one static mesh in three client arrays, uploaded once into three buffer objects and
 // drawn from them with one call.
+#include "failure_report.h"
 #include "gl_extensions.h"
 #include "tarvik/tvk_optimize.h"
 
 namespace TVK_Optimize {
 
 namespace {
+
+constexpr int PENDING_ERROR_LIMIT = 16;
 
 template <typename Element>
 bool HoldsCount(const std::vector<Element>& Array, std::int32_t Count)
@@ -33,24 +36,72 @@ void UploadArray(const Tarvik::VertexBufferFunctions& gl, GLuint& Buffer, std::s
     gl.BufferData(GL_ARRAY_BUFFER_ARB, GLsizeiptrARB(Bytes), Data, GL_STATIC_DRAW_ARB);
 }
 
+bool HoldsBuffers(const GenVBO& VBO)
+{
+    return VBO.VBOVertices != 0 || VBO.VBONormal != 0 || VBO.VBOTexCoords != 0;
+}
+
+void DeleteBuffers(const Tarvik::VertexBufferFunctions& gl, GenVBO& VBO)
+{
+    const GLuint names[3] = {VBO.VBOVertices, VBO.VBONormal, VBO.VBOTexCoords};
+    gl.DeleteBuffers(3, names);
+    VBO.VBOVertices = VBO.VBONormal = VBO.VBOTexCoords = 0;
+}
+
 } // namespace
 
 void GenVBO::SetVBO()
 {
-    if (!Tarvik::HasVertexBufferObjects()) return;
+    using Tarvik::ReportFailure;
+    if (!Tarvik::HasVertexBufferObjects()) {
+        ReportFailure("SetVBO: no vertex buffer objects in the current rendering context");
+        return;
+    }
     // Uploaded once: a second call would leak three buffers and upload empty arrays.
-    if (VBOVertices != 0 || VBONormal != 0 || VBOTexCoords != 0) return;
+    if (HoldsBuffers(*this)) {
+        ReportFailure("SetVBO: the mesh is already uploaded (Release() it first)");
+        return;
+    }
     // Arrays shorter than the count would be read past their end.
     if (!HoldsCount(Vert, VertCount) || !HoldsCount(Norm, VertCount) ||
-        !HoldsCount(TexCoord, VertCount))
+        !HoldsCount(TexCoord, VertCount)) {
+        ReportFailure("SetVBO: the arrays hold fewer than VertCount (%d) elements", int(VertCount));
         return;
+    }
 
     const Tarvik::VertexBufferFunctions& gl = Tarvik::VertexBuffers();
     const std::size_t count = std::size_t(VertCount);
+    // An error left by the program is not ours to report as the upload's. Bounded: OpenGL keeps
+    // at most one flag per error kind.
+    for (int flag = 0; flag < PENDING_ERROR_LIMIT && glGetError() != GL_NO_ERROR; ++flag) {
+    }
     UploadArray(gl, VBOVertices, count * sizeof(TGLVector), Vert.data());
     UploadArray(gl, VBONormal, count * sizeof(TGLVector), Norm.data());
     UploadArray(gl, VBOTexCoords, count * sizeof(TGLTexCoord), TexCoord.data());
+    // A driver out of memory keeps the mesh in its arrays rather than in empty buffers.
+    if (glGetError() == GL_OUT_OF_MEMORY) {
+        DeleteBuffers(gl, *this);
+        ReportFailure("SetVBO: the driver cannot hold %llu bytes of vertex data",
+                      static_cast<unsigned long long>(count) * 32u);
+        return;
+    }
     FreeMem();
+}
+
+void GenVBO::Release()
+{
+    if (HoldsBuffers(*this)) {
+        // Names of another (or no) context cannot be deleted here; kept for a later call.
+        if (!Tarvik::HasVertexBufferObjects()) {
+            Tarvik::ReportFailure("Release: no rendering context with vertex buffer objects "
+                                  "is current; the buffer objects are kept");
+            FreeMem();
+            return;
+        }
+        DeleteBuffers(Tarvik::VertexBuffers(), *this);
+    }
+    FreeMem();
+    VertCount = 0;
 }
 
 void GenVBO::Draw(GLenum Mode)

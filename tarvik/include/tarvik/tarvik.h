@@ -12,9 +12,14 @@
 /// 3. CreateOGLWindow(): registers the classes, creates the window, makes its OpenGL context
 ///    current, or shows a box and ends the process;
 /// 4. the program's OpenGL set-up (OpenGL_Init(), SetGLRefractive(), SetGLLight(), textures,
-///    meshes) and SetGLTimer() with Tarvik::FPS_TIMER for the frame rate in the title;
-/// 5. SetGLMsgWithFPS() with the frame procedure, repeated while Tarvik::Active is true;
-/// 6. DeleteOGLWindow().
+///    meshes: TVK_Optimize::GenVBO::SetVBO() uploads each mesh once);
+/// 5. for the frame rate in the title, SetGLTimer() with Tarvik::FPS_TIMER and a period, then
+///    SetNewIntervalFPS() with the **same** period: the rate is counted over the timer's
+///    period, and left at its initial 5000 ms a 1000 ms timer shows a fifth of the real rate;
+/// 6. SetGLMsgWithFPS() with the frame procedure, repeated while Tarvik::Active is true;
+/// 7. before a mesh is rebuilt or dropped, TVK_Optimize::GenVBO::Release() (its buffer objects
+///    live in the context until then), and textures with glDeleteTextures();
+/// 8. DeleteOGLWindow(), which ends the context and everything still in it.
 ///
 /// Everything runs on the thread that created the window; nothing is locked. Colours given to
 /// the OpenGL set-up are on OpenGL's 0–1 scale with alpha first (A, R, G, B); colours read from
@@ -823,7 +828,8 @@ struct TGLPixelBuffer {
 /// \param H0 lowest red value of the class of `Tex1`. \param H1 first red value of `Tex2`.
 /// \param H2 first red value of `Tex3`. \param H3 first red value of `Tex4`.
 /// \param SizeTile tile shrink factor, at least 1 (as in GenTexTerrain()).
-/// \param Lookup the square heightmap; only its red bytes are read.
+/// \param Lookup the square heightmap; its red byte classes each pixel, and a pixel whose red
+///        is below H0 keeps all three of its own bytes (as in GenTexTerrain()).
 /// \param Tex1 tile for the lowest class. \param Tex2 tile for the second class.
 /// \param Tex3 tile for the third class. \param Tex4 tile for the highest class.
 /// \param Texture receives the new texture name on success.

@@ -7,7 +7,9 @@
 ///    hand (set `VertCount`, size `Vert`, `Norm` and `TexCoord` to it, write every element with
 ///    TVK_Optimize::VBOVertex3f(), TVK_Optimize::VBONormal3f() and TVK_Optimize::VBOTexCoord2f());
 /// 2. GenVBO::SetVBO() once: uploads the arrays into three buffer objects and frees them;
-/// 3. each frame, bind the texture and set the transforms, then GenVBO::Draw(GL_TRIANGLES).
+/// 3. each frame, bind the texture and set the transforms, then GenVBO::Draw(GL_TRIANGLES);
+/// 4. GenVBO::Release() when the mesh is no longer drawn or is about to be rebuilt: deletes its
+///    buffer objects (their memory is the driver's, often far larger than anything else held).
 ///
 /// The meshes use the "GL_ARB_vertex_buffer_object" extension, loaded by name from the driver;
 /// without it nothing is uploaded or drawn (no fallback to client arrays).
@@ -29,8 +31,9 @@ using Tarvik::TGLVector;
 /// One static mesh: a vertex count, three client arrays (positions, normals, texture
 /// coordinates) filled by a builder, uploaded once by SetVBO() into three buffer objects and
 /// drawn from them by Draw(). A default GenVBO (count 0, empty arrays, names 0) is valid. The
-/// object owns its arrays; the buffer objects belong to the program, and the library never
-/// deletes them: they end with the rendering context (DeleteOGLWindow()).
+/// object owns its arrays. Its buffer objects live in the rendering context until Release()
+/// deletes them or the context ends (DeleteOGLWindow()); the destructor does not delete them, so
+/// copies of the object share the same names.
 struct TARVIK_API GenVBO {
     /// Number of vertices: the count SetVBO() uploads and Draw() draws. Before SetVBO() each
     /// array must hold at least this many elements.
@@ -51,9 +54,12 @@ struct TARVIK_API GenVBO {
     /// Uploads the first #VertCount elements of the three arrays into three new buffer objects
     /// (static draw, tightly packed: 12 bytes a position or normal, 8 a texture coordinate),
     /// then frees the arrays; #VertCount keeps its value. Leaves the texture-coordinate buffer
-    /// bound to GL_ARRAY_BUFFER_ARB. Needs a current rendering context. It does nothing, arrays
-    /// kept, when the vertex buffer extension is missing, when an array holds fewer than
-    /// #VertCount elements, or when the mesh was already uploaded (any buffer name non-zero).
+    /// bound to GL_ARRAY_BUFFER_ARB. Needs a current rendering context. It uploads nothing,
+    /// arrays and names kept, with a reason for Tarvik::GetLastFailure(), when the vertex buffer
+    /// extension is missing (or no context is current), when an array holds fewer than
+    /// #VertCount elements, when the mesh was already uploaded (any buffer name non-zero: call
+    /// Release() first), or when the driver reports GL_OUT_OF_MEMORY (the three buffers are
+    /// then deleted again and the names stay 0). It clears any OpenGL error pending before it.
     void SetVBO();
     /// Draws #VertCount vertices from the buffer objects with glDrawArrays, lit on both faces
     /// (TwoSideOn() before, TwoSideOff() after, also when nothing is drawn). It binds no texture
@@ -66,6 +72,14 @@ struct TARVIK_API GenVBO {
     /// Releases the three client arrays (SetVBO() does this after uploading). #VertCount and
     /// the buffer names are kept.
     void FreeMem();
+    /// Deletes the mesh's three buffer objects in the current rendering context, sets their
+    /// names and #VertCount to 0 and frees the arrays: the object is then as a default GenVBO,
+    /// ready to be filled and uploaded again. Harmless on a mesh never uploaded (it only frees
+    /// the arrays). With buffer names but no rendering context current (or one without vertex
+    /// buffer objects), it frees the arrays, keeps the names and #VertCount, and records a
+    /// reason for Tarvik::GetLastFailure(): call it again with the context current. Copies of
+    /// the object that hold the same names must not draw afterwards.
+    void Release();
     /// \return #VertCount / 3, the number of triangles drawn with GL_TRIANGLES.
     std::int32_t GetNumTriangles() const;
 };
@@ -101,12 +115,13 @@ TARVIK_API void VBOTexCoord2f(GenVBO& VBO, std::int32_t Num, float S, float T);
 ///
 /// A `Quality` that divides W and H gives 6 × W × H / Quality² vertices; otherwise the last
 /// cells reach past the edge (wrapping) and the arrays are sized for them. Arrays that already
-/// hold the vertex count are overwritten in place. A refused call leaves the mesh unchanged:
-/// `Quality` below 1, above 2^24 or not a number; or, each with its reason for
-/// Tarvik::GetLastFailure(), a file that is missing, unreadable or not 24-bit, more than
-/// 2^31 − 1 vertices, or arrays that cannot be allocated. VBOGenTerrainSmooth() builds the same
+/// hold the vertex count are overwritten in place. A refused call leaves the mesh unchanged and
+/// records its reason for Tarvik::GetLastFailure(): `Quality` below 1, above 2^24 or not a
+/// number (checked before the file is read), a file that is missing, unreadable or not 24-bit,
+/// more than 2^31 − 1 vertices, or arrays that cannot be allocated. VBOGenTerrainSmooth() builds the same
 /// mesh with surface normals, VBOGenTerrainFromPixels() from a heightmap in memory.
-/// \param VBO the mesh to fill; earlier arrays and count are replaced, buffer names untouched.
+/// \param VBO the mesh to fill; earlier arrays and count are replaced, buffer names untouched
+/// (call GenVBO::Release() first when the mesh was uploaded).
 /// \param Scale world units per heightmap pixel, across and deep; also a factor of the height.
 /// \param Height extra height factor.
 /// \param Quality the grid step: side of a cell in pixels (its whole part is the step).
