@@ -13,6 +13,7 @@ struct LoadedEntryPoints {
     bool VertexBuffersAvailable = false;
     bool Version13Available = false;
     VertexBufferFunctions Buffers = {};
+    SwapIntervalFunction SwapInterval = nullptr;
 };
 
 LoadedEntryPoints Loaded;
@@ -77,6 +78,25 @@ bool LoadVersion13()
     return true;
 }
 
+// The WGL extension list of the current context's device: drivers offer it through either of two
+// entry points, the ARB one taking the device context.
+const char* WglExtensionList()
+{
+    DeviceExtensionsFunction forDevice = nullptr;
+    if (Load(forDevice, "wglGetExtensionsStringARB")) {
+        if (const char* list = forDevice(wglGetCurrentDC())) return list;
+    }
+    ContextExtensionsFunction forContext = nullptr;
+    return Load(forContext, "wglGetExtensionsStringEXT") ? forContext() : nullptr;
+}
+
+SwapIntervalFunction LoadSwapInterval()
+{
+    SwapIntervalFunction control = nullptr;
+    if (!ExtensionListed(WglExtensionList(), "WGL_EXT_swap_control")) return nullptr;
+    return Load(control, "wglSwapIntervalEXT") ? control : nullptr;
+}
+
 const LoadedEntryPoints& ForCurrentContext()
 {
     const HGLRC context = wglGetCurrentContext();
@@ -86,6 +106,7 @@ const LoadedEntryPoints& ForCurrentContext()
         if (context != nullptr) {
             Loaded.VertexBuffersAvailable = LoadVertexBuffers(Loaded.Buffers);
             Loaded.Version13Available = LoadVersion13();
+            Loaded.SwapInterval = LoadSwapInterval();
         }
     }
     return Loaded;
@@ -112,5 +133,7 @@ bool HasVertexBufferObjects() { return ForCurrentContext().VertexBuffersAvailabl
 bool HasOpenGL13() { return ForCurrentContext().Version13Available; }
 
 const VertexBufferFunctions& VertexBuffers() { return ForCurrentContext().Buffers; }
+
+SwapIntervalFunction SwapIntervalControl() { return ForCurrentContext().SwapInterval; }
 
 } // namespace Tarvik
