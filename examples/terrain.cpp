@@ -142,6 +142,7 @@ void DrawFrame()
 int main()
 {
     closeAfter = Example::CloseAfterFromCommandLine();
+    Example::ApplyFrameLimitFromCommandLine();
     const std::string folder = Example::TempFolder("tarvik_terrain");
     if (!WriteData(folder)) {
         MessageBoxA(nullptr, ("Cannot write the terrain's bitmaps to " + folder).c_str(),
