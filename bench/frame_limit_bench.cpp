@@ -146,7 +146,7 @@ double ShareWhere(const std::vector<double>& values, Holds holds)
 }
 
 struct Figures {
-    double fps, intervalsWithin, cpuShare, latencyP50, latencyP95, latencyWithin;
+    double fps, intervalsWithin, deviationP95, cpuShare, latencyP50, latencyP95, latencyWithin;
     std::size_t probes;
 };
 
@@ -154,8 +154,12 @@ Figures Summarise(const Run& run, double period)
 {
     Figures f{};
     const std::vector<double>& starts = run.frameStarts;
-    std::vector<double> intervals;
-    for (std::size_t i = 1; i < starts.size(); ++i) intervals.push_back(starts[i] - starts[i - 1]);
+    std::vector<double> intervals, deviations;
+    for (std::size_t i = 1; i < starts.size(); ++i) {
+        intervals.push_back(starts[i] - starts[i - 1]);
+        deviations.push_back(std::fabs(intervals.back() - period));
+    }
+    f.deviationP95 = Percentile(deviations, 0.95);
     if (starts.size() > 1) f.fps = double(starts.size() - 1) / (starts.back() - starts.front());
     f.intervalsWithin =
         ShareWhere(intervals, [period](double d) { return std::fabs(d - period) <= WITHIN; });
@@ -169,9 +173,11 @@ Figures Summarise(const Run& run, double period)
 
 void Print(const char* name, const Figures& f, double seconds)
 {
-    std::printf("%-22s %5.1f s %9.2f fps  %5.1f %% intervals within 2 ms  cpu %6.1f %% of a core"
-                "  message latency p50 %.2f ms p95 %.2f ms, %5.1f %% within 2 ms (%zu messages)\n",
-                name, seconds, f.fps, 100 * f.intervalsWithin, 100 * f.cpuShare,
+    std::printf("%-20s %4.1f s %8.2f fps, intervals: %5.1f %% within 2 ms of the period, p95 off"
+                " by %.2f ms; cpu %5.1f %% of a core; message latency p50 %.2f ms p95 %.2f ms,"
+                " %5.1f %% within 2 ms (%zu messages)\n",
+                name, seconds, f.fps, 100 * f.intervalsWithin, 1e3 * f.deviationP95,
+                100 * f.cpuShare,
                 1e3 * f.latencyP50, 1e3 * f.latencyP95, 100 * f.latencyWithin, f.probes);
 }
 
