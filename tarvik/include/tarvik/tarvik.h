@@ -594,8 +594,8 @@ TARVIK_API void SetGLTimer(UINT_PTR Timer, UINT Interval);
 /// unchanged. A positive value makes the loop draw at most that many frames a second on a steady
 /// rhythm: between frames it sleeps until a message arrives or the next frame is due (a waitable
 /// timer, high-resolution where the system has one), so messages are handled as they arrive and
-/// no processor time is spent waiting. A frame may start up to half a millisecond early, timers
-/// wake late rather than early; a loop that falls a whole frame behind goes on from there
+/// the wait takes no processor time. A frame may start up to half a millisecond early (timers
+/// wake late rather than early); a loop that falls a whole frame behind goes on from there
 /// without drawing extra frames to catch up. While the window is minimised a limited loop draws
 /// nothing and only handles messages.
 /// \param FramesPerSecond 0 for no limit, or 1 to 1000. Other values are refused: the limit
@@ -610,13 +610,18 @@ TARVIK_API void SetFrameLimit(std::int32_t FramesPerSecond);
 /// \return true when the driver accepted it; false, with a reason for GetLastFailure(), when no
 ///         context is current, the driver lacks the extension or refuses the value.
 TARVIK_API bool SetSwapInterval(std::int32_t Interval);
-/// Seconds since the first call of SetGLMsgWithFPS() in this process, from the high-resolution
-/// performance counter (resolution well under a microsecond); not reset by later calls of the
-/// loop. 0 before the first call. Use it, not #ElapsedTime, to animate by.
+/// The loop's clock: not reset by later calls of the loop. Use it, not #ElapsedTime, to animate
+/// by.
+/// \return seconds since the first call of SetGLMsgWithFPS() in this process, from the
+///         high-resolution performance counter (resolution well under a microsecond); 0 before
+///         the first call.
 TARVIK_API double GetTime();
-/// Seconds between the starts of the last two frames drawn by SetGLMsgWithFPS(), on the clock of
-/// GetTime(); inside the frame procedure, the time since the previous frame began. 0 before the
-/// second frame. Multiply a speed by it to move things at the same pace at any frame rate.
+/// How long the last frame took, from start to start: inside the frame procedure, the time since
+/// the previous frame began. Multiply a speed by it to move things at the same pace at any frame
+/// rate. After a pause (a slow frame, a minimised window under a frame limit) it is the whole
+/// pause; clamp it where a jump would look wrong.
+/// \return seconds between the starts of the last two frames drawn by SetGLMsgWithFPS(), on
+///         the clock of GetTime(); 0 before the second frame.
 TARVIK_API double GetFrameTime();
 
 // ---------------------------------------------------------------- mouse camera
