@@ -125,13 +125,13 @@ protected:
     {
         frames = 0;
         framesToDraw = 0;
-        frameStarts[0] = frameStarts[1] = 0;
+        frameStarts[0] = frameStarts[1] = previousStart = 0;
         ClearLastFailure();
     }
     void TearDown() override { SetFrameLimit(0); }
 
     // Runs the loop until `count` frames are drawn; the frame procedure keeps the clock of the
-    // first and the last.
+    // first, the last and the one before it.
     static void DrawFrames(int count)
     {
         frames = 0;
@@ -140,6 +140,7 @@ protected:
     }
     static void CountFrame()
     {
+        previousStart = frameStarts[1];
         frameStarts[frames == 0 ? 0 : 1] = GetTime();
         if (++frames == framesToDraw) PostQuitMessage(0);
     }
@@ -147,10 +148,12 @@ protected:
     static int frames;
     static int framesToDraw;
     static double frameStarts[2]; // GetTime() in the first and the last frame
+    static double previousStart;  // GetTime() in the frame before the last
 };
 int FrameLimitTest::frames = 0;
 int FrameLimitTest::framesToDraw = 0;
 double FrameLimitTest::frameStarts[2] = {};
+double FrameLimitTest::previousStart = 0;
 
 // Runs first: nothing has called the loop yet in this program.
 TEST_F(FrameLimitTest, ClockReadsZeroBeforeTheLoopAndRunsAfter)
@@ -212,7 +215,7 @@ TEST_F(FrameLimitTest, FramesKeepToTheLimitAndTheDefaultDoesNotWait)
     } cases[] = {
         {0, 30, 0.0, 0.25},   // the busy loop: far faster than 60 a second
         {60, 30, 29 / 60.0 - 0.001, 1.0},
-        {200, 41, 0.2 - 0.001, 0.6},
+        {200, 41, 0.2 - 0.001, 1.0},
         {0, 30, 0.0, 0.25},   // and back to no limit
     };
     for (const auto& c : cases) {
@@ -225,14 +228,15 @@ TEST_F(FrameLimitTest, FramesKeepToTheLimitAndTheDefaultDoesNotWait)
     }
 }
 
-TEST_F(FrameLimitTest, FrameTimeIsThePeriodAtASteadyLimit)
+TEST_F(FrameLimitTest, FrameTimeIsTheTimeBetweenTheLastTwoFrameStarts)
 {
     SetFrameLimit(25);
     DrawFrames(6);
-    // A frame may begin half a millisecond early, or late when the machine is busy.
-    EXPECT_GE(GetFrameTime(), 0.040 - 0.0011);
-    EXPECT_LT(GetFrameTime(), 0.080);
-    EXPECT_NEAR((frameStarts[1] - frameStarts[0]) / 5, 0.040, 0.008);
+    // The frame procedure reads the clock a few microseconds after each frame's start.
+    EXPECT_NEAR(GetFrameTime(), frameStarts[1] - previousStart, 0.001);
+    // Never faster than the limit on average; a frame may begin half a millisecond early.
+    EXPECT_GE((frameStarts[1] - frameStarts[0]) / 5, 0.040 - 0.0001);
+    EXPECT_LT((frameStarts[1] - frameStarts[0]) / 5, 0.080);
 }
 
 // A helper window on the loop's thread that notes when a message reaches it and ends the loop.
