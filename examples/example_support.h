@@ -1,11 +1,13 @@
 // What the examples share, kept out of their way: the "--close-after MS" option that lets a test
-// run one unattended, and a look at the last frame (the back buffer, read with glReadPixels
-// before the swap) that tells the test the expected picture is there. Printed lines start with
+// run one unattended, the "--fps N" option that limits the frame rate, and a look at the last
+// frame (the back buffer, read with glReadPixels before the swap) that tells the test the
+// expected picture is there. Printed lines start with
 // "check:"; the exit code is 0 only when every check held.
 #pragma once
 
 #include "tarvik/tarvik.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -20,11 +22,38 @@ struct Pixel {
     int r, g, b;
 };
 
+// The text after "NAME " on the command line, or null when the option is absent.
+inline const char* OptionValue(const char* name)
+{
+    const std::string spaced = std::string(name) + " ";
+    const char* option = std::strstr(GetCommandLineA(), spaced.c_str());
+    return option ? option + spaced.size() : nullptr;
+}
+
 // Milliseconds after which the example closes itself, from "--close-after MS"; 0 when absent.
 inline unsigned CloseAfterFromCommandLine()
 {
-    const char* option = std::strstr(GetCommandLineA(), "--close-after ");
-    return option ? static_cast<unsigned>(std::strtoul(option + 14, nullptr, 10)) : 0;
+    const char* value = OptionValue("--close-after");
+    return value ? static_cast<unsigned>(std::strtoul(value, nullptr, 10)) : 0;
+}
+
+// Applies "--fps N" with Tarvik::SetFrameLimit: at most N frames a second, 0 for no limit. Absent,
+// the loop stays the busy loop; a value that is not a number, or one the library refuses, is
+// reported on standard error and leaves it so.
+inline void ApplyFrameLimitFromCommandLine()
+{
+    const char* value = OptionValue("--fps");
+    if (!value) return;
+    char* end = nullptr;
+    const long framesPerSecond = std::strtol(value, &end, 10);
+    if (end == value) {
+        std::fprintf(stderr, "--fps wants a number of frames a second\n");
+        return;
+    }
+    Tarvik::ClearLastFailure();
+    Tarvik::SetFrameLimit(static_cast<std::int32_t>(
+        std::clamp<long>(framesPerSecond, INT32_MIN, INT32_MAX)));
+    if (*Tarvik::GetLastFailure()) std::fprintf(stderr, "--fps: %s\n", Tarvik::GetLastFailure());
 }
 
 // One pixel of the frame being drawn; (0, 0) is the bottom-left corner of the client area.

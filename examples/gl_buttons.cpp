@@ -8,7 +8,7 @@
 // Wine's OpenGL surface covers GDI drawing in that client area. The panel works under Wine and on
 // Windows alike. It receives the buttons' WM_COMMAND, so the OpenGL window's procedure needs no
 // hook (its own WM_COMMAND reaches GetInputCommand only while ShowMenuBar is true).
-// Usage: gl_buttons [--close-after MS]
+// Usage: gl_buttons [--close-after MS] [--fps N]
 #include "tarvik/tarvik.h"
 
 #include "button_pictures.h"
@@ -138,6 +138,7 @@ void DrawFrame()
 int main()
 {
     closeAfter = Example::CloseAfterFromCommandLine();
+    Example::ApplyFrameLimitFromCommandLine();
     const std::string folder = Example::TempFolder("tarvik_gl_buttons");
     Tarvik::OGLWindowSetting(Tarvik::ARROW, "", Tarvik::GENERIC, "");
     Tarvik::CreateOGLWindow(TITLE, 640, 480, 32, false); // also registers "IMAGEBUTTON"

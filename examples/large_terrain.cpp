@@ -5,7 +5,7 @@
 // rise and sink with Page Up / Page Down or E / Q, look around with a right drag; the camera
 // never goes below the ground (HeightAt). A left click marks the point under the cursor
 // (RayHit).
-// Usage: large_terrain [--close-after MS]   (with it, the camera flies on by itself, keeps
+// Usage: large_terrain [--close-after MS] [--fps N]   (with --close-after, the camera flies on by itself, keeps
 // picking the point under the window's centre, and the last frame is checked)
 #include "tarvik/tarvik.h"
 #include "tarvik/tvk_terrain.h"
@@ -417,6 +417,7 @@ void Fail(const std::string& what)
 int main()
 {
     closeAfter = Example::CloseAfterFromCommandLine();
+    Example::ApplyFrameLimitFromCommandLine();
     const std::string folder = Example::TempFolder("tarvik_large_terrain");
     TVK_Terrain::THeightField field; // made and loaded before the window shows
     const bool loaded = LoadField(folder, field);

@@ -4,7 +4,7 @@
 // library's GLBegin/GLVertex3f/GLEnd in capture mode: its vertices are recorded in
 // GLBaseVertex3f, and the apex is lifted and lowered every frame by editing its entry there,
 // without touching the drawing code.
-// Usage: lit_object [--close-after MS]
+// Usage: lit_object [--close-after MS] [--fps N]
 #include "tarvik/tarvik.h"
 
 #include "example_support.h"
@@ -85,6 +85,7 @@ void DrawFrame()
 int main()
 {
     closeAfter = Example::CloseAfterFromCommandLine();
+    Example::ApplyFrameLimitFromCommandLine();
     Tarvik::OGLWindowSetting(Tarvik::ARROW, "", Tarvik::GENERIC, "");
     Tarvik::CreateOGLWindow(TITLE, 640, 480, 32, false);
     Tarvik::SetGLTimer(Tarvik::FPS_TIMER, 1000);

@@ -5,7 +5,7 @@
 // file is written. The composite texture is stored transposed, so it is drawn with a texture
 // matrix that exchanges s and t. A left drag turns the terrain, a right drag moves it nearer or
 // farther (SetGLMouseMove). Before the window goes, Release deletes the mesh's buffer objects.
-// Usage: terrain [--close-after MS]
+// Usage: terrain [--close-after MS] [--fps N]
 #include "tarvik/tarvik.h"
 #include "tarvik/tvk_optimize.h"
 
@@ -168,6 +168,7 @@ void DrawFrame()
 int main()
 {
     closeAfter = Example::CloseAfterFromCommandLine();
+    Example::ApplyFrameLimitFromCommandLine();
     Tarvik::OGLWindowSetting(Tarvik::ARROW, "", Tarvik::GENERIC, "");
     Tarvik::CreateOGLWindow(TITLE, 800, 600, 32, false);
     Tarvik::SetGLTimer(Tarvik::FPS_TIMER, 1000);

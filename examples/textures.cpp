@@ -4,7 +4,7 @@
 // (GL_LINEAR_MIPMAP_LINEAR, AddMipmapsTexture), repeated eight times in a square of the same
 // size (half a pixel a texel), where the one-texel checks blend into their average colour
 // instead of flickering.
-// Usage: textures [--close-after MS]
+// Usage: textures [--close-after MS] [--fps N]
 #include "tarvik/tarvik.h"
 
 #include "example_support.h"
@@ -108,6 +108,7 @@ void DrawFrame()
 int main()
 {
     closeAfter = Example::CloseAfterFromCommandLine();
+    Example::ApplyFrameLimitFromCommandLine();
     Tarvik::OGLWindowSetting(Tarvik::ARROW, "", Tarvik::GENERIC, "");
     Tarvik::CreateOGLWindow(TITLE, 640, 480, 32, false);
     Tarvik::SetGLTimer(Tarvik::FPS_TIMER, 1000);

@@ -38,4 +38,9 @@ bool BuildRateTitle(const char* appTitle, std::int32_t figure, std::string& titl
 // figure (a counting interval that is not positive) or its title cannot be made.
 bool RunRateTick(std::string& title);
 
+// Told by the window procedure, from its size messages, when the window is minimised (true) and
+// shown again (false): a loop with a frame limit draws nothing while it is minimised. Defined
+// with the loop.
+void NoteWindowMinimised(bool minimised);
+
 } // namespace Tarvik

@@ -14,6 +14,7 @@ struct LoadedEntryPoints {
     bool Version13Available = false;
     VertexBufferFunctions Buffers = {};
     MultiTextureFunctions Units = {};
+    SwapIntervalFunction SwapInterval = nullptr;
 };
 
 LoadedEntryPoints Loaded;
@@ -79,6 +80,25 @@ bool LoadVersion13(MultiTextureFunctions& f)
            Load(f.ClientActiveTexture, "glClientActiveTexture");
 }
 
+// The WGL extension list of the current context's device: drivers offer it through either of two
+// entry points, the ARB one taking the device context.
+const char* WglExtensionList()
+{
+    DeviceExtensionsFunction forDevice = nullptr;
+    if (Load(forDevice, "wglGetExtensionsStringARB")) {
+        if (const char* list = forDevice(wglGetCurrentDC())) return list;
+    }
+    ContextExtensionsFunction forContext = nullptr;
+    return Load(forContext, "wglGetExtensionsStringEXT") ? forContext() : nullptr;
+}
+
+SwapIntervalFunction LoadSwapInterval()
+{
+    SwapIntervalFunction control = nullptr;
+    if (!ExtensionListed(WglExtensionList(), "WGL_EXT_swap_control")) return nullptr;
+    return Load(control, "wglSwapIntervalEXT") ? control : nullptr;
+}
+
 const LoadedEntryPoints& ForCurrentContext()
 {
     const HGLRC context = wglGetCurrentContext();
@@ -88,6 +108,7 @@ const LoadedEntryPoints& ForCurrentContext()
         if (context != nullptr) {
             Loaded.VertexBuffersAvailable = LoadVertexBuffers(Loaded.Buffers);
             Loaded.Version13Available = LoadVersion13(Loaded.Units);
+            Loaded.SwapInterval = LoadSwapInterval();
         }
     }
     return Loaded;
@@ -116,5 +137,7 @@ bool HasOpenGL13() { return ForCurrentContext().Version13Available; }
 const VertexBufferFunctions& VertexBuffers() { return ForCurrentContext().Buffers; }
 
 const MultiTextureFunctions& MultiTexture() { return ForCurrentContext().Units; }
+
+SwapIntervalFunction SwapIntervalControl() { return ForCurrentContext().SwapInterval; }
 
 } // namespace Tarvik

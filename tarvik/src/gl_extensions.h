@@ -1,5 +1,5 @@
 // OpenGL entry points beyond 1.1, obtained by name from the driver: the ARB vertex buffer object
-// functions and the availability of the 1.2/1.3 entry points.
+// functions, the availability of the 1.2/1.3 entry points and the swap interval control.
 #pragma once
 
 #include "tarvik/platform.h"
@@ -26,6 +26,11 @@ struct MultiTextureFunctions {
     PFNGLCLIENTACTIVETEXTUREPROC ClientActiveTexture;
 };
 
+// The WGL extension functions used here, typed as the driver exports them.
+using SwapIntervalFunction = BOOL(WINAPI*)(int interval);
+using DeviceExtensionsFunction = const char*(WINAPI*)(HDC device);
+using ContextExtensionsFunction = const char*(WINAPI*)();
+
 // True when the space-separated extension list names Extension as a whole word.
 bool ExtensionListed(const char* List, const char* Extension);
 
@@ -34,6 +39,10 @@ bool HasVertexBufferObjects();
 
 // Every entry point of OpenGL 1.2 and 1.3 loads in the current context.
 bool HasOpenGL13();
+
+// wglSwapIntervalEXT of the current context when its device's WGL extension list names
+// "WGL_EXT_swap_control" and the entry point loads; null otherwise or without a current context.
+SwapIntervalFunction SwapIntervalControl();
 
 // The vertex buffer functions of the current context; valid after HasVertexBufferObjects().
 const VertexBufferFunctions& VertexBuffers();

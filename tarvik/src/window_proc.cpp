@@ -1,7 +1,8 @@
 // GLWndProc: decodes the window's messages and hands each to the function that acts on it (the
 // input module for keys and the mouse), keeps Active in step with the window's life, forwards size
-// changes, shows the frame rate on its timer and takes the platform's side of each input event
-// (mouse capture, the cursor in mouse-look mode).
+// changes and tells the frame loop when the window is minimised, shows the frame rate on its
+// timer and takes the platform's side of each input event (mouse capture, the cursor in
+// mouse-look mode).
 #include "tarvik/tarvik.h"
 
 #include "frame_rate.h"
@@ -59,6 +60,14 @@ void Paint(HWND window)
     EndPaint(window, &paint);
 }
 
+// Minimised, restored or maximised; the other kinds (another window maximised or restored)
+// leave this window as it was.
+void NoteSizeKind(WPARAM kind)
+{
+    if (kind == SIZE_MINIMIZED || kind == SIZE_RESTORED || kind == SIZE_MAXIMIZED)
+        NoteWindowMinimised(kind == SIZE_MINIMIZED);
+}
+
 bool KeepsScreenAwake(WPARAM command)
 {
     const WPARAM code = command & 0xFFF0; // the low four bits are the system's own
@@ -72,12 +81,14 @@ LRESULT CALLBACK GLWndProc(HWND Window, UINT AMessage, WPARAM wParam, LPARAM lPa
     switch (AMessage) {
     case WM_CREATE:
         Active = true;
+        NoteWindowMinimised(false);
         return 0;
     case WM_DESTROY:
         Active = false;
         PostQuitMessage(0);
         return 0;
     case WM_SIZE:
+        NoteSizeKind(wParam);
         GLResizeWindow(LOWORD(lParam), HIWORD(lParam));
         break;
     case WM_PAINT:

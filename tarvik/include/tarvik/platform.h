@@ -7,7 +7,8 @@
 //   window.cpp        window class, window, pixel format and context, status bar, fatal messages
 //   window_proc.cpp   the window procedure: default handling, painting, quit, mouse capture,
 //                     the cursor in mouse-look mode, the title with the frame rate
-//   frame_loop.cpp    the message pump, the tick count, the buffer swap, the frame-rate timer
+//   frame_loop.cpp    the message pump, the tick count, the buffer swap, the frame-rate timer,
+//                     the high-resolution counter and the waits of a limited loop
 //   gl_extensions.cpp OpenGL entry points beyond 1.1, by name through WGL
 //   bitmap_file.cpp   whether a file exists (the pixels come from the checked BMP reader)
 //   bitmap_region.cpp bitmaps built from checked files, memory contexts, palettes, regions

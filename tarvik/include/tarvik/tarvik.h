@@ -574,8 +574,9 @@ extern TARVIK_API bool ViewFPS;
 /// The whole frame loop, not one frame: it returns only when the thread's quit message
 /// (WM_QUIT) arrives. It takes one message at a time and dispatches it (GLWndProc() runs inside);
 /// whenever the queue is empty it counts a frame, updates #ElapsedTime and #GetFramesRate,
-/// calls `DrawScene` and swaps the buffers of `DCWnd`. It never sleeps: a busy loop that draws
-/// as fast as it can. It sets #ViewFPS.
+/// calls `DrawScene` and swaps the buffers of `DCWnd`. By default it never sleeps: a busy loop
+/// that draws as fast as it can. SetFrameLimit() makes it wait between frames instead. It sets
+/// #ViewFPS, and its first call starts the clock of GetTime().
 ///
 /// Clearing #Active does not stop it. Ways to end it: Escape in the window; closing the window
 /// (close box, Alt+F4, or posting WM_CLOSE to #HWindow), which destroys it; or posting a quit
@@ -593,6 +594,40 @@ TARVIK_API void SetNewIntervalFPS(std::int32_t Val);
 /// #FPS_TIMER and set #AddIntervalFPS to the same period.
 /// \param Timer timer identifier. \param Interval period in milliseconds.
 TARVIK_API void SetGLTimer(UINT_PTR Timer, UINT Interval);
+/// Limits how many frames a second SetGLMsgWithFPS() draws, from its next frame on; it may be
+/// called inside the loop. 0, the value at start, keeps the busy loop described there,
+/// unchanged. A positive value makes the loop draw at most that many frames a second on a steady
+/// rhythm: between frames it sleeps until a message arrives or the next frame is due (a waitable
+/// timer, high-resolution where the system has one), so messages are handled as they arrive and
+/// the wait takes no processor time. A frame may start up to half a millisecond early (timers
+/// wake late rather than early); a loop that falls a whole frame behind goes on from there
+/// without drawing extra frames to catch up. While the window is minimised a limited loop draws
+/// nothing and only handles messages.
+/// \param FramesPerSecond 0 for no limit, or 1 to 1000. Other values are refused: the limit
+///        stays as it was and GetLastFailure() says why.
+TARVIK_API void SetFrameLimit(std::int32_t FramesPerSecond);
+/// Sets the driver's swap interval for the current OpenGL context (WGL_EXT_swap_control): the
+/// number of vertical blanks SwapBuffers waits for, 1 to keep to the display's refresh, 0 not to
+/// wait. A negative value asks for adaptive waiting, which only drivers offering
+/// WGL_EXT_swap_control_tear accept. Independent of SetFrameLimit(); a display without a
+/// vertical blank (a virtual one) may accept the value and not wait.
+/// \param Interval vertical blanks per swap.
+/// \return true when the driver accepted it; false, with a reason for GetLastFailure(), when no
+///         context is current, the driver lacks the extension or refuses the value.
+TARVIK_API bool SetSwapInterval(std::int32_t Interval);
+/// The loop's clock: not reset by later calls of the loop. Use it, not #ElapsedTime, to animate
+/// by.
+/// \return seconds since the first call of SetGLMsgWithFPS() in this process, from the
+///         high-resolution performance counter (resolution well under a microsecond); 0 before
+///         the first call.
+TARVIK_API double GetTime();
+/// How long the last frame took, from start to start: inside the frame procedure, the time since
+/// the previous frame began. Multiply a speed by it to move things at the same pace at any frame
+/// rate. After a pause (a slow frame, a minimised window under a frame limit) it is the whole
+/// pause; clamp it where a jump would look wrong.
+/// \return seconds between the starts of the last two frames drawn by SetGLMsgWithFPS(), on
+///         the clock of GetTime(); 0 before the second frame.
+TARVIK_API double GetFrameTime();
 
 // ---------------------------------------------------------------- mouse camera
 /// Camera arrangement for SetGLMouseMove(): translate (0, 0, −#Depth), turn #XRot about x and
