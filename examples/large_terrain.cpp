@@ -5,8 +5,8 @@
 // rise and sink with Page Up / Page Down or E / Q, look around with a right drag; the camera
 // never goes below the ground (HeightAt). A left click marks the point under the cursor
 // (RayHit).
-// Usage: large_terrain [--close-after MS] [--fps N]   (with --close-after, the camera flies on by itself, keeps
-// picking the point under the window's centre, and the last frame is checked)
+// Usage: large_terrain [--close-after MS] [--fps N]   (with --close-after, the camera flies on
+// by itself, keeps picking the point under the window's centre, and the last frame is checked)
 #include "tarvik/tarvik.h"
 #include "tarvik/tvk_terrain.h"
 
