@@ -2,7 +2,8 @@
 // cleared to blue with an orange square turning by GetFrameTime): frames a second, the share of
 // frame-start intervals within 2 ms of the period, the process's processor time as a share of
 // one core, and how long a message posted from another thread takes to reach the window
-// procedure. Usage: frame_limit_bench [SECONDS [FRAMES_PER_SECOND]] (default 10 s at 60).
+// procedure; then the same limit with empty frames, the loop's own share. Usage:
+// frame_limit_bench [SECONDS [FRAMES_PER_SECOND]] (default 10 s at 60).
 #include "tarvik/tarvik.h"
 
 #include <algorithm>
@@ -65,11 +66,18 @@ LRESULT CALLBACK Probe(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     return CallWindowProcA(libraryProcedure, window, message, wParam, lParam);
 }
 
-// The minimal example's picture, the square turning at 90 degrees a second.
-void DrawFrame()
+// Notes the frame's start and ends the run when its time is up.
+void CountFrame()
 {
     const double now = GetTime();
     if (current->frameStarts.size() < MAX_FRAMES) current->frameStarts.push_back(now);
+    if (now >= runEnds) PostQuitMessage(0);
+}
+
+// The minimal example's picture, the square turning at 90 degrees a second.
+void DrawFrame()
+{
+    CountFrame();
     angle = std::fmod(angle + 90.0f * float(GetFrameTime()), 360.0f);
     glClearColor(0.05f, 0.1f, 0.65f, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -84,7 +92,6 @@ void DrawFrame()
     glVertex2f(0.5f, 0.5f);
     glVertex2f(-0.5f, 0.5f);
     glEnd();
-    if (now >= runEnds) PostQuitMessage(0);
 }
 
 // Posts probes at irregular moments (3 to 20 ms apart) until told to stop; returns how many.
@@ -103,7 +110,7 @@ std::size_t SendProbes(const std::atomic<bool>& stop)
     return sent;
 }
 
-Run Measure(std::int32_t limit, double seconds)
+Run Measure(std::int32_t limit, double seconds, TVKProcedure frame = DrawFrame)
 {
     Run run;
     run.frameStarts.reserve(MAX_FRAMES);
@@ -115,7 +122,7 @@ Run Measure(std::int32_t limit, double seconds)
     const double begins = GetTime();
     runEnds = begins + seconds;
     std::thread sender([&] { sent = SendProbes(stop); });
-    SetGLMsgWithFPS(DCWindow, DrawFrame);
+    SetGLMsgWithFPS(DCWindow, frame);
     stop = true;
     sender.join();
     MSG left; // probes posted after the quit message: handled here, not counted
@@ -203,11 +210,14 @@ int main(int argc, char** argv)
     Measure(0, 0.5); // warm up the renderer
     const Figures busy = Summarise(Measure(0, busySeconds), period);
     const Figures limited = Summarise(Measure(fps, seconds), period);
+    // The loop's own share: the same limit with frames that draw nothing.
+    const Figures empty = Summarise(Measure(fps, busySeconds, CountFrame), period);
 
     std::printf("frame limit %d (period %.2f ms) against the busy loop, %dx%d client\n", fps,
                 1e3 * period, Width, Height);
     Print("busy loop (limit 0)", busy, busySeconds);
     Print("frame limit", limited, seconds);
+    Print("limit, empty frames", empty, busySeconds);
     std::printf("ratios limited/busy: cpu %.3f, frames a second %.4f\n",
                 busy.cpuShare > 0 ? limited.cpuShare / busy.cpuShare : 0.0,
                 busy.fps > 0 ? limited.fps / busy.fps : 0.0);
