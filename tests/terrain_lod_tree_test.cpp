@@ -310,7 +310,7 @@ TEST(PatchSelector, DrawnPatchesMeetVertexForVertexAndKeepTheirBound)
                 levels.insert(p.Key.Level);
                 const LodLevel& level = tree.Levels[std::size_t(p.Key.Level)];
                 const std::size_t i = level.Index(p.Key.Column, p.Key.Row);
-                const double error = level.JoinedError(i) * place.HeightScale;
+                const double error = (p.Mask != 0 ? level.JoinedError(i) : level.Error[i]) * place.HeightScale;
                 if (p.Key.Level > 0) {
                     EXPECT_LE(ProjectedError(view, PatchBounds(tree, place, p.Key), error), tolerance);
                 }

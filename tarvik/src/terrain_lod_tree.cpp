@@ -496,21 +496,49 @@ void PatchSelector::Visit(const PatchKey& Key)
 {
     std::uint8_t& flags = Flags(Key);
     flags = SEEN;
-    const PatchBox box = PatchBounds(*Tree_, Place_, Key);
-    if (!BoxInView(View_, box)) return;
+    if (!BoxInView(View_, PatchBounds(*Tree_, Place_, Key))) return;
     flags |= VISIBLE;
     const LodLevel& level = Tree_->Levels[std::size_t(Key.Level)];
     const std::size_t i = level.Index(Key.Column, Key.Row);
-    const double error = double(level.JoinedError(i)) * Place_.HeightScale;
-    if (Key.Level == 0 || ProjectedError(View_, box, error) <= MaxError_) {
+    // Joined sides are checked once the neighbours are known (JoinsWithinBound).
+    if (Key.Level == 0 || !Exceeds(Key, level.Error[i])) {
         Pending_.push_back(Key);
         return;
     }
-    flags |= REFINED;
+    Refine(Key);
+}
+
+bool PatchSelector::Exceeds(const PatchKey& Key, float Error) const
+{
+    const PatchBox box = PatchBounds(*Tree_, Place_, Key);
+    return ProjectedError(View_, box, double(Error) * Place_.HeightScale) > MaxError_;
+}
+
+void PatchSelector::Refine(const PatchKey& Key)
+{
+    Flags(Key) |= REFINED;
     for (int k = 0; k < 4; ++k) {
         const PatchKey child = {Key.Level - 1, 2 * Key.Column + (k & 1), 2 * Key.Row + (k >> 1)};
         if (Exists(child)) Visit(child);
     }
+}
+
+// Refines the drawn patches whose joined sides would take them past the tolerance; true when
+// it refined any.
+bool PatchSelector::JoinsWithinBound(std::vector<DrawnPatch>& Drawn)
+{
+    Drawn.clear();
+    Collect({std::int32_t(Tree_->Levels.size()) - 1, 0, 0}, Drawn);
+    bool refined = false;
+    for (const DrawnPatch& patch : Drawn) {
+        if (patch.Mask == 0 || patch.Key.Level == 0) continue;
+        const LodLevel& level = Tree_->Levels[std::size_t(patch.Key.Level)];
+        if (!Exceeds(patch.Key, level.JoinedError(level.Index(patch.Key.Column, patch.Key.Row))))
+            continue;
+        Refine(patch.Key);
+        refined = true;
+    }
+    return refined;
 }
 
 // Makes sure no visible patch beside Leaf is more than one level coarser.
@@ -524,12 +552,7 @@ void PatchSelector::Balance(const PatchKey& Leaf)
         if (around.Level <= Leaf.Level + 1) continue;
         std::uint8_t& flags = Flags(around);
         if (!(flags & VISIBLE) || (flags & REFINED)) continue;
-        flags |= REFINED;
-        for (int k = 0; k < 4; ++k) {
-            const PatchKey child = {around.Level - 1, 2 * around.Column + (k & 1),
-                                    2 * around.Row + (k >> 1)};
-            if (Exists(child)) Visit(child);
-        }
+        Refine(around);
         Pending_.push_back(Leaf); // the new patches may still be too coarse
     }
 }
@@ -567,13 +590,14 @@ void PatchSelector::Select(const LodTree& Tree, const FieldPlacement& Place, con
     Pending_.clear();
     const PatchKey root = {std::int32_t(Tree.Levels.size()) - 1, 0, 0};
     Visit(root);
-    while (!Pending_.empty()) {
-        const PatchKey leaf = Pending_.back();
-        Pending_.pop_back();
-        const std::uint8_t flags = FlagsOf(leaf);
-        if ((flags & VISIBLE) && !(flags & REFINED)) Balance(leaf);
-    }
-    Collect(root, Drawn);
+    do {
+        while (!Pending_.empty()) {
+            const PatchKey leaf = Pending_.back();
+            Pending_.pop_back();
+            const std::uint8_t flags = FlagsOf(leaf);
+            if ((flags & VISIBLE) && !(flags & REFINED)) Balance(leaf);
+        }
+    } while (JoinsWithinBound(Drawn));
 }
 
 } // namespace TVK_Terrain

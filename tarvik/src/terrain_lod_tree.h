@@ -125,9 +125,9 @@ struct DrawnPatch {
     int Mask = 0;
 };
 
-// Chooses the patches of a view: each patch is refined while its error bound (its join error
-// included), projected on the screen at its nearest point, exceeds MaxPixelError; neighbours
-// differ by at most one level; patches outside the view are left out. Keeps its per-patch
+// Chooses the patches of a view: each patch is refined while its error bound (with joined
+// sides, their bound), projected on the screen at its nearest point in view, exceeds
+// MaxPixelError; neighbours differ by at most one level; patches outside the view are left out. Keeps its per-patch
 // flags between frames to avoid reallocating them.
 class PatchSelector {
 public:
@@ -145,6 +145,9 @@ private:
     std::uint8_t& Flags(const PatchKey& Key);
     std::uint8_t FlagsOf(const PatchKey& Key) const;
     void Balance(const PatchKey& Leaf);
+    bool Exceeds(const PatchKey& Key, float Error) const;
+    void Refine(const PatchKey& Key);
+    bool JoinsWithinBound(std::vector<DrawnPatch>& Drawn);
     void Collect(const PatchKey& Key, std::vector<DrawnPatch>& Drawn) const;
 
     const LodTree* Tree_ = nullptr;
