@@ -101,10 +101,18 @@ struct TerrainLODState;
 /// destructor frees the memory it holds; its buffer objects need Release() while the rendering
 /// context is current.
 struct TARVIK_API TerrainLOD {
+    /// An empty terrain: draws nothing, HeightAt() gives NaN, until Build().
     TerrainLOD();
+    /// Frees the memory the object holds; buffer objects not freed by Release() stay with the
+    /// rendering context.
     ~TerrainLOD();
-    TerrainLOD(TerrainLOD&&) noexcept;
-    TerrainLOD& operator=(TerrainLOD&&) noexcept;
+    /// Takes another terrain over, leaving it empty.
+    /// \param Other the terrain moved from.
+    TerrainLOD(TerrainLOD&& Other) noexcept;
+    /// Frees this terrain's memory and takes another over, leaving it empty.
+    /// \param Other the terrain moved from.
+    /// \return this terrain.
+    TerrainLOD& operator=(TerrainLOD&& Other) noexcept;
     TerrainLOD(const TerrainLOD&) = delete;
     TerrainLOD& operator=(const TerrainLOD&) = delete;
 
