@@ -364,10 +364,25 @@ TEST_F(TerrainTexture, DetailTextureRepeatsSquareAlongTheLongerSideAndModulates)
             ++checked;
         }
     EXPECT_GT(checked, 1000);
+    // Unusable repeats change nothing: the checker stays.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const float repeats : {0.0f, -4.0f, nan, std::numeric_limits<float>::infinity()}) {
+        ClearLastFailure();
+        Terrain.SetDetailTexture(0, repeats);
+        EXPECT_STRNE(GetLastFailure(), "") << repeats;
+    }
+    // Pixel (120, 163) lies in checker square (1, 2): black.
+    glClear(GL_COLOR_BUFFER_BIT);
+    Terrain.Draw(1);
+    EXPECT_EQ(ReadBackBuffer(120, 163, 1, 1)[0], 0) << "the checker's black square";
     Terrain.SetDetailTexture(0, 4);
     glClear(GL_COLOR_BUFFER_BIT);
     Terrain.Draw(1);
-    EXPECT_EQ(ReadBackBuffer(PX / 2 + 3, PY / 2 + 3, 1, 1)[0], 200) << "no detail texture any more";
+    EXPECT_EQ(ReadBackBuffer(120, 163, 1, 1)[0], 200) << "no detail texture any more";
+    TerrainLOD unbuilt;
+    ClearLastFailure();
+    unbuilt.SetDetailTexture(detail, 4);
+    EXPECT_STRNE(GetLastFailure(), "") << "no terrain to lay it on";
     glDeleteTextures(1, &detail);
 }
 

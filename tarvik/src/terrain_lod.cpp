@@ -59,7 +59,14 @@ bool TerrainLOD::Build(THeightField&& Field, float Spacing, float HeightScale)
 
 void TerrainLOD::SetDetailTexture(GLuint Texture, float Repeats)
 {
-    if (!State) return;
+    if (!State) {
+        ReportFailure("Terrain detail texture: no terrain is built yet");
+        return;
+    }
+    if (!(std::isfinite(Repeats) && Repeats > 0)) {
+        ReportFailure("Terrain detail texture: the repeats must be finite and positive");
+        return;
+    }
     State->DetailTexture = Texture;
     State->DetailRepeats = Repeats;
 }
