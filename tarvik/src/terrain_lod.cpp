@@ -102,8 +102,8 @@ TTerrainStats TerrainLOD::LastStats() const
         for (std::int32_t count : s.MaskCount) indices += std::size_t(count);
     const std::size_t bytes = sizeof s + s.Field.Samples.capacity() * 2 + s.Tree.Bytes() +
                               s.Selector.Bytes() + s.Buffers.size() * (PATCH_BUFFER_BYTES + 32) +
-                              (s.StreamBuffer != 0 ? PATCH_BUFFER_BYTES : 0) +
-                              indices * 2 + s.Drawn.capacity() * sizeof(DrawnPatch) +
+                              (s.StreamBuffer != 0 ? PATCH_BUFFER_BYTES : 0) + indices * 2 +
+                              s.Drawn.capacity() * sizeof(DrawnPatch) +
                               s.Scratch.capacity() * sizeof(PatchVertex);
     stats.BytesHeld = std::int64_t(bytes);
     return stats;

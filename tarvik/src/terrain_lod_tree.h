@@ -59,8 +59,9 @@ struct LodLevel {
     // triangles along the sides, by at most JoinError.
     float JoinedError(std::size_t Index) const
     {
-        return Error[Index] > SideError[Index] + JoinError[Index] ? Error[Index]
-                                                                  : SideError[Index] + JoinError[Index];
+        return Error[Index] > SideError[Index] + JoinError[Index]
+                   ? Error[Index]
+                   : SideError[Index] + JoinError[Index];
     }
     std::size_t Index(std::int32_t Column, std::int32_t Row) const
     {
@@ -127,8 +128,8 @@ struct DrawnPatch {
 
 // Chooses the patches of a view: each patch is refined while its error bound (with joined
 // sides, their bound), projected on the screen at its nearest point in view, exceeds
-// MaxPixelError; neighbours differ by at most one level; patches outside the view are left out. Keeps its per-patch
-// flags between frames to avoid reallocating them.
+// MaxPixelError; neighbours differ by at most one level; patches outside the view are left out.
+// Keeps its per-patch flags between frames to avoid reallocating them.
 class PatchSelector {
 public:
     // False, with a reason recorded, when the flags cannot be allocated.
