@@ -95,10 +95,7 @@ protected:
         glGetDoublev(GL_PROJECTION_MATRIX, projection);
         glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
         ViewClip view;
-        for (int col = 0; col < 4; ++col)
-            for (int row = 0; row < 4; ++row)
-                for (int k = 0; k < 4; ++k)
-                    view.Clip[col * 4 + row] += projection[k * 4 + row] * modelview[col * 4 + k];
+        TestSupport::MultiplyMatrices(projection, modelview, view.Clip);
         view.ViewportWidth = VIEW_W;
         view.ViewportHeight = VIEW_H;
         std::vector<DrawnPatch> drawn;
@@ -114,25 +111,23 @@ protected:
 // Views from above every height (so that in each column of pixels the terrain runs without a
 // break from the bottom up to its top edge), near and far, low and steep.
 const Eye MIXED_VIEWS[] = {
-    {{0, 40, 200}, {0, 15, 0}},
-    {{-250, 45, 180}, {50, 10, -60}},
-    {{200, 60, -180}, {0, 0, 0}},
-    {{0, 36, 0}, {10, 30, -30}},
-    {{100, 120, 100}, {0, 0, 0}},
+    {{0, 40, 200}, {0, 15, 0}},  {{-250, 45, 180}, {50, 10, -60}}, {{200, 60, -180}, {0, 0, 0}},
+    {{0, 36, 0}, {10, 30, -30}}, {{100, 120, 100}, {0, 0, 0}},
 };
 
 TEST_F(TerrainDraw, NoKeyColourShowsThroughBetweenPatchesOfDifferentDetail)
 {
     for (const double tolerance : {1.0, 3.0, 8.0}) {
         for (const Eye& e : MIXED_VIEWS) {
-            SCOPED_TRACE(testing::Message() << "eye " << e.eye[0] << " " << e.eye[1] << " " << e.eye[2]
-                                            << " tolerance " << tolerance);
+            SCOPED_TRACE(testing::Message() << "eye " << e.eye[0] << " " << e.eye[1] << " "
+                                            << e.eye[2] << " tolerance " << tolerance);
             PlainScene();
             LookFrom(e);
             Terrain.Draw(float(tolerance));
             // At a pixel this small field is drawn whole at full resolution; looser, it mixes.
             if (tolerance > 1) {
-                EXPECT_GE(LevelsDrawn(tolerance).size(), 2u) << "the view should mix levels of detail";
+                EXPECT_GE(LevelsDrawn(tolerance).size(), 2u)
+                    << "the view should mix levels of detail";
             }
             EXPECT_GT(Terrain.LastStats().Patches, 1);
             const std::vector<std::uint8_t> pixels = ReadBackBuffer(0, 0, VIEW_W, VIEW_H);
@@ -141,7 +136,8 @@ TEST_F(TerrainDraw, NoKeyColourShowsThroughBetweenPatchesOfDifferentDetail)
                 int top = -1;
                 for (int y = 0; y < VIEW_H; ++y)
                     if (!IsKey(&pixels[(std::size_t(y) * VIEW_W + x) * 4])) top = y;
-                for (int y = 0; y < top; ++y) holes += IsKey(&pixels[(std::size_t(y) * VIEW_W + x) * 4]);
+                for (int y = 0; y < top; ++y)
+                    holes += IsKey(&pixels[(std::size_t(y) * VIEW_W + x) * 4]);
             }
             EXPECT_EQ(holes, 0);
             EXPECT_FALSE(IsKey(&pixels[(std::size_t(0) * VIEW_W + VIEW_W / 2) * 4]))
@@ -168,7 +164,8 @@ double MeasuredPixelError(const TerrainLOD& Terrain)
     // Eye distance from depth, to find silhouettes (a jump between neighbours).
     const auto distance = [&](double d) {
         const double ndc = 2 * d - 1;
-        return 2 * NEAR_PLANE * FAR_PLANE / (FAR_PLANE + NEAR_PLANE - ndc * (FAR_PLANE - NEAR_PLANE));
+        return 2 * NEAR_PLANE * FAR_PLANE /
+               (FAR_PLANE + NEAR_PLANE - ndc * (FAR_PLANE - NEAR_PLANE));
     };
     double worst = 0;
     for (int y = 3; y < VIEW_H - 3; y += 3)
@@ -198,12 +195,14 @@ TEST_F(TerrainDraw, DrawnSurfaceStaysWithinTheOnScreenErrorOfTheFullSurface)
     // Rasterisation and depth quantisation add up to about a pixel on top of the bound.
     const double RASTER_SLACK = 1.0;
     for (const Eye& e : MIXED_VIEWS) {
-        SCOPED_TRACE(testing::Message() << "eye " << e.eye[0] << " " << e.eye[1] << " " << e.eye[2]);
+        SCOPED_TRACE(testing::Message()
+                     << "eye " << e.eye[0] << " " << e.eye[1] << " " << e.eye[2]);
         for (const double tolerance : {1.0, 2.0}) {
             PlainScene();
             LookFrom(e);
             Terrain.Draw(float(tolerance));
-            EXPECT_LE(MeasuredPixelError(Terrain), tolerance + RASTER_SLACK) << "tolerance " << tolerance;
+            EXPECT_LE(MeasuredPixelError(Terrain), tolerance + RASTER_SLACK)
+                << "tolerance " << tolerance;
         }
     }
     // The measurement sees a coarse surface: a loose tolerance shows errors well past the
@@ -217,12 +216,13 @@ TEST_F(TerrainDraw, DrawnSurfaceStaysWithinTheOnScreenErrorOfTheFullSurface)
 TEST_F(TerrainDraw, AViewThatSeesNoneOfTheFieldDrawsNothing)
 {
     const Eye away[] = {
-        {{0, 50, 400}, {0, 50, 1000}},    // outside, facing away
-        {{0, 50, 0}, {0, 1000, 1}},       // above, facing the sky
+        {{0, 50, 400}, {0, 50, 1000}},     // outside, facing away
+        {{0, 50, 0}, {0, 1000, 1}},        // above, facing the sky
         {{-2000, 10, 0}, {-2000, 10, -1}}, // far to the side, facing along it
     };
     for (const Eye& e : away) {
-        SCOPED_TRACE(testing::Message() << "eye " << e.eye[0] << " " << e.eye[1] << " " << e.eye[2]);
+        SCOPED_TRACE(testing::Message()
+                     << "eye " << e.eye[0] << " " << e.eye[1] << " " << e.eye[2]);
         PlainScene();
         LookFrom(e);
         Terrain.Draw(2);
@@ -259,6 +259,20 @@ TEST_F(TerrainDraw, StatisticsCountWhatTheLastDrawDrewAndWhatIsHeld)
 
 // ---------------------------------------------------------------- texture coordinates
 
+// A texture of packed red-green-blue texels, sampled without filtering.
+GLuint NearestTexture(int TexWidth, int TexHeight, const std::uint8_t* Texels)
+{
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, TexWidth, TexHeight, 0, GL_RGB, GL_UNSIGNED_BYTE,
+                 Texels);
+    return texture;
+}
+
 // A 256 × 256 texture whose red is the column and green the row of each texel.
 GLuint CoordinateTexture()
 {
@@ -269,28 +283,14 @@ GLuint CoordinateTexture()
             texels[std::size_t(t * 256 + s) * 3 + 1] = std::uint8_t(t);
             texels[std::size_t(t * 256 + s) * 3 + 2] = 0;
         }
-    GLuint texture = 0;
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 256, 256, 0, GL_RGB, GL_UNSIGNED_BYTE, texels.data());
-    return texture;
+    return NearestTexture(256, 256, texels.data());
 }
 
 // A 2 × 2 black and white checker.
 GLuint CheckerTexture()
 {
     const std::uint8_t texels[12] = {255, 255, 255, 0, 0, 0, 0, 0, 0, 255, 255, 255};
-    GLuint texture = 0;
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 2, 2, 0, GL_RGB, GL_UNSIGNED_BYTE, texels);
-    return texture;
+    return NearestTexture(2, 2, texels);
 }
 
 class TerrainTexture : public TestSupport::WindowFixture {
@@ -361,17 +361,33 @@ TEST_F(TerrainTexture, DetailTextureRepeatsSquareAlongTheLongerSideAndModulates)
         for (int x = 3; x < PX; x += 11) {
             // 4 repeats over 64 columns: a checker square every 8 samples, both ways.
             const double s = ColumnAt(x) / 8, t = RowAt(y) / 8;
-            if (std::fabs(s - std::round(s)) < 0.05 || std::fabs(t - std::round(t)) < 0.05) continue;
+            if (std::fabs(s - std::round(s)) < 0.05 || std::fabs(t - std::round(t)) < 0.05)
+                continue;
             const bool white = (int(std::floor(s)) + int(std::floor(t))) % 2 == 0;
             const std::uint8_t* p = &pixels[(std::size_t(y) * PX + x) * 4];
             EXPECT_NEAR(p[0], white ? 200 : 0, 2) << x << ", " << y;
             ++checked;
         }
     EXPECT_GT(checked, 1000);
+    // Unusable repeats change nothing: the checker stays.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const float repeats : {0.0f, -4.0f, nan, std::numeric_limits<float>::infinity()}) {
+        ClearLastFailure();
+        Terrain.SetDetailTexture(0, repeats);
+        EXPECT_STRNE(GetLastFailure(), "") << repeats;
+    }
+    // Pixel (120, 163) lies in checker square (1, 2): black.
+    glClear(GL_COLOR_BUFFER_BIT);
+    Terrain.Draw(1);
+    EXPECT_EQ(ReadBackBuffer(120, 163, 1, 1)[0], 0) << "the checker's black square";
     Terrain.SetDetailTexture(0, 4);
     glClear(GL_COLOR_BUFFER_BIT);
     Terrain.Draw(1);
-    EXPECT_EQ(ReadBackBuffer(PX / 2 + 3, PY / 2 + 3, 1, 1)[0], 200) << "no detail texture any more";
+    EXPECT_EQ(ReadBackBuffer(120, 163, 1, 1)[0], 200) << "no detail texture any more";
+    TerrainLOD unbuilt;
+    ClearLastFailure();
+    unbuilt.SetDetailTexture(detail, 4);
+    EXPECT_STRNE(GetLastFailure(), "") << "no terrain to lay it on";
     glDeleteTextures(1, &detail);
 }
 
@@ -470,20 +486,28 @@ TEST_F(TerrainDraw, BuildRefusesUnusableFieldsAndLeavesEverythingAsItWas)
 {
     const float heightBefore = Terrain.HeightAt(10, 10);
     ASSERT_FALSE(std::isnan(heightBefore));
-    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN(),
+                inf = std::numeric_limits<float>::infinity();
     struct Case {
         std::int32_t width, height;
         std::size_t samples;
         float spacing, scale;
         const char* what;
     } cases[] = {
-        {1, 5, 5, 1, 1, "one column"},       {5, 1, 5, 1, 1, "one row"},
-        {0, 0, 0, 1, 1, "empty"},            {-3, 4, 0, 1, 1, "negative width"},
-        {4, 4, 15, 1, 1, "a sample short"},  {4, 4, 17, 1, 1, "a sample over"},
-        {4, 4, 16, 0, 1, "zero spacing"},    {4, 4, 16, -1, 1, "negative spacing"},
-        {4, 4, 16, nan, 1, "NaN spacing"},   {4, 4, 16, inf, 1, "infinite spacing"},
-        {4, 4, 16, 1, 0, "zero height scale"}, {4, 4, 16, 1, -2, "negative height scale"},
-        {4, 4, 16, 1, nan, "NaN height scale"}, {4, 4, 16, 1, inf, "infinite height scale"},
+        {1, 5, 5, 1, 1, "one column"},
+        {5, 1, 5, 1, 1, "one row"},
+        {0, 0, 0, 1, 1, "empty"},
+        {-3, 4, 0, 1, 1, "negative width"},
+        {4, 4, 15, 1, 1, "a sample short"},
+        {4, 4, 17, 1, 1, "a sample over"},
+        {4, 4, 16, 0, 1, "zero spacing"},
+        {4, 4, 16, -1, 1, "negative spacing"},
+        {4, 4, 16, nan, 1, "NaN spacing"},
+        {4, 4, 16, inf, 1, "infinite spacing"},
+        {4, 4, 16, 1, 0, "zero height scale"},
+        {4, 4, 16, 1, -2, "negative height scale"},
+        {4, 4, 16, 1, nan, "NaN height scale"},
+        {4, 4, 16, 1, inf, "infinite height scale"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -508,7 +532,7 @@ TEST_F(TerrainDraw, BuildRefusesUnusableFieldsAndLeavesEverythingAsItWas)
     EXPECT_EQ(small.Width, 0);
     EXPECT_EQ(small.Height, 0);
     EXPECT_TRUE(small.Samples.empty());
-    EXPECT_FLOAT_EQ(Terrain.HeightAt(-2, 1), 0.0f);  // sample (0, 0)
+    EXPECT_FLOAT_EQ(Terrain.HeightAt(-2, 1), 0.0f);   // sample (0, 0)
     EXPECT_FLOAT_EQ(Terrain.HeightAt(2, -1), 250.0f); // sample (2, 1)
 }
 
@@ -540,6 +564,32 @@ TEST_F(TerrainDraw, ReleaseDeletesEveryBufferObjectAndEmptiesTheObject)
     Terrain.Draw(2); // draws nothing, touches nothing
     EXPECT_EQ(Terrain.LastStats().Patches, 0);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(TerrainDraw, AViewNeedingMorePatchesThanTheCacheHoldsDrawsThemAllWithinTheCache)
+{
+    Terrain.Release();
+    const int before = BufferNamesInUse();
+    // 1201 × 1201 samples at full resolution: 38 × 38 finest patches, more than the cache's
+    // 24 MiB of patch buffers hold.
+    THeightField field = RoughField(1201, 1201, 4);
+    ASSERT_TRUE(Terrain.Build(std::move(field), 1.0f, 0.0005f));
+    PlainScene();
+    LookFrom({{0, 1300, 1}, {0, 0, 0}});
+    Terrain.Draw(0);
+    const TTerrainStats stats = Terrain.LastStats();
+    EXPECT_EQ(stats.Patches, 38 * 38);
+    const int cacheCapacity = int((std::size_t(24) << 20) / (std::size_t(PATCH_VERTICES) * 20));
+    EXPECT_LT(cacheCapacity, stats.Patches);
+    EXPECT_LE(BufferNamesInUse(), before + cacheCapacity + 2); // and the index and passing buffers
+    EXPECT_LE(stats.BytesHeld, std::int64_t(1201) * 1201 * 2 + (std::int64_t(26) << 20));
+    const std::vector<std::uint8_t> pixels =
+        ReadBackBuffer(VIEW_W / 4, VIEW_H / 4, VIEW_W / 2, VIEW_H / 2);
+    int keyed = 0;
+    for (std::size_t i = 0; i < pixels.size(); i += 4) keyed += IsKey(&pixels[i]);
+    EXPECT_EQ(keyed, 0) << "every patch is drawn";
+    Terrain.Release();
+    EXPECT_EQ(BufferNamesInUse(), before);
 }
 
 } // namespace

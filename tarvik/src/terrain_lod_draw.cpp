@@ -18,7 +18,9 @@ namespace {
 bool MakeIndexBuffer(TerrainLODState& State, const Tarvik::VertexBufferFunctions& gl)
 {
     std::vector<std::uint16_t> all;
-    const bool made = TryAllocating("Terrain draw", 0, [&] {
+    const std::size_t bytes =
+        std::size_t(JOIN_MASKS) * 3 * (2 * PATCH_CELLS * PATCH_CELLS + 4 * PATCH_CELLS) * 2;
+    const bool made = TryAllocating("Terrain draw: join index lists", bytes, [&] {
         for (int mask = 0; mask < JOIN_MASKS; ++mask) {
             const std::vector<std::uint16_t> triangles = PatchTriangles(mask);
             State.MaskFirst[mask] = std::int32_t(all.size());
@@ -66,15 +68,25 @@ GLuint PatchBufferFor(TerrainLODState& State, const Tarvik::VertexBufferFunction
         return found->second.Buffer;
     }
     if (State.Scratch.size() != std::size_t(PATCH_VERTICES) &&
-        !TryAllocating("Terrain draw", PATCH_BUFFER_BYTES,
+        !TryAllocating("Terrain draw: patch vertices", PATCH_BUFFER_BYTES,
                        [&] { State.Scratch.resize(PATCH_VERTICES); }))
         return 0;
-    FillPatchVertices(State.Grid(), State.Place, Key, State.Tree.Levels[std::size_t(Key.Level)].Step,
-                      State.Scratch.data());
+    FillPatchVertices(State.Grid(), State.Place, Key,
+                      State.Tree.Levels[std::size_t(Key.Level)].Step, State.Scratch.data());
     PatchBuffer entry;
     entry.Buffer = MakeRoom(State, gl);
     entry.LastDrawn = State.Frame;
-    if (!TryAllocating("Terrain draw", 64, [&] { State.Buffers.emplace(key, entry); })) {
+    if (entry.Buffer == 0 && (State.Buffers.size() + 1) * PATCH_BUFFER_BYTES > PATCH_CACHE_BYTES) {
+        // The view alone needs more than the cache holds: the rest pass through one buffer
+        // each frame, so memory stays bounded however many patches a view asks for.
+        if (State.StreamBuffer == 0) gl.GenBuffers(1, &State.StreamBuffer);
+        gl.BindBuffer(GL_ARRAY_BUFFER_ARB, State.StreamBuffer);
+        gl.BufferData(GL_ARRAY_BUFFER_ARB, GLsizeiptrARB(PATCH_BUFFER_BYTES), State.Scratch.data(),
+                      GL_STREAM_DRAW_ARB);
+        return State.StreamBuffer;
+    }
+    if (!TryAllocating("Terrain draw: patch cache", 64,
+                       [&] { State.Buffers.emplace(key, entry); })) {
         if (entry.Buffer != 0) gl.DeleteBuffers(1, &entry.Buffer);
         return 0;
     }
@@ -190,14 +202,17 @@ void EndState(const SavedBindings& Saved)
 
 void ReleaseTerrainBuffers(TerrainLODState& State)
 {
-    const bool haveBuffers = !State.Buffers.empty() || State.IndexBuffer != 0;
+    const bool haveBuffers =
+        !State.Buffers.empty() || State.IndexBuffer != 0 || State.StreamBuffer != 0;
     if (haveBuffers && Tarvik::HasVertexBufferObjects()) {
         const Tarvik::VertexBufferFunctions& gl = Tarvik::VertexBuffers();
         for (auto& entry : State.Buffers) gl.DeleteBuffers(1, &entry.second.Buffer);
         if (State.IndexBuffer != 0) gl.DeleteBuffers(1, &State.IndexBuffer);
+        if (State.StreamBuffer != 0) gl.DeleteBuffers(1, &State.StreamBuffer);
     }
     State.Buffers.clear();
     State.IndexBuffer = 0;
+    State.StreamBuffer = 0;
 }
 
 void TerrainLOD::Draw(float MaxPixelError)
@@ -213,7 +228,8 @@ void TerrainLOD::Draw(float MaxPixelError)
     if (!(MaxPixelError > 0)) MaxPixelError = 0; // down to full resolution where visible
     const Tarvik::VertexBufferFunctions& gl = Tarvik::VertexBuffers();
     ++s.Frame;
-    if (!TryAllocating("Terrain draw", 0, [&] {
+    const std::size_t listBytes = s.Drawn.capacity() * sizeof(DrawnPatch);
+    if (!TryAllocating("Terrain draw: the patches in view", listBytes, [&] {
             s.Selector.Select(s.Tree, s.Place, CurrentView(), MaxPixelError, s.Drawn);
         }))
         return;

@@ -23,6 +23,36 @@ double CellHeight(const SampleGrid& Grid, std::int32_t Column, std::int32_t Row,
     return h00 + v * (h01 - h00) + u * (h11 - h01);
 }
 
+// A ray lying in a triangle's plane meets it where it enters it: at its origin when that is
+// inside, else where it first crosses a side. Worked in the (column, row) plane, which such a
+// ray never runs square to (no triangle stands upright).
+double CoplanarHit(const double (&O)[3], const double (&D)[3], const double (&A)[3],
+                   const double (&B)[3], const double (&C)[3])
+{
+    constexpr double SLACK = 1e-9;
+    const double* corners[3] = {A, B, C};
+    const auto cross = [](double ax, double ay, double bx, double by) { return ax * by - ay * bx; };
+    int inside = 0;
+    for (int k = 0; k < 3; ++k) {
+        const double* p = corners[k];
+        const double* q = corners[(k + 1) % 3];
+        inside += cross(q[0] - p[0], q[1] - p[1], O[0] - p[0], O[1] - p[1]) >= -SLACK;
+    }
+    if (inside == 3) return 0; // the triangles run counter-clockwise in (column, row)
+    double best = INF;
+    for (int k = 0; k < 3; ++k) {
+        const double* p = corners[k];
+        const double* q = corners[(k + 1) % 3];
+        const double ex = q[0] - p[0], ey = q[1] - p[1], wx = p[0] - O[0], wy = p[1] - O[1];
+        const double denominator = cross(D[0], D[1], ex, ey);
+        if (denominator == 0) continue; // along this side: the other sides meet its ends
+        const double t = cross(wx, wy, ex, ey) / denominator;
+        const double u = cross(wx, wy, D[0], D[1]) / denominator;
+        if (t >= 0 && u >= -SLACK && u <= 1 + SLACK) best = std::min(best, t);
+    }
+    return best;
+}
+
 // Ray against one triangle (sample space), both sides; the ray parameter or INF.
 double TriangleHit(const double (&O)[3], const double (&D)[3], const double (&A)[3],
                    const double (&B)[3], const double (&C)[3])
@@ -38,7 +68,15 @@ double TriangleHit(const double (&O)[3], const double (&D)[3], const double (&A)
     p[1] = D[2] * e2[0] - D[0] * e2[2];
     p[2] = D[0] * e2[1] - D[1] * e2[0];
     const double det = e1[0] * p[0] + e1[1] * p[1] + e1[2] * p[2];
-    if (det == 0) return INF;
+    if (det == 0) {
+        // Parallel to the plane: a hit only when the ray lies in it.
+        const double n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
+                             e1[0] * e2[1] - e1[1] * e2[0]};
+        const double offset = n[0] * s[0] + n[1] * s[1] + n[2] * s[2];
+        const double size = std::fabs(n[0]) + std::fabs(n[1]) + std::fabs(n[2]);
+        const double reach = std::fabs(s[0]) + std::fabs(s[1]) + std::fabs(s[2]) + 1;
+        return std::fabs(offset) <= 1e-12 * size * reach ? CoplanarHit(O, D, A, B, C) : INF;
+    }
     const double inv = 1 / det;
     const double u = (s[0] * p[0] + s[1] * p[1] + s[2] * p[2]) * inv;
     if (u < -SLACK || u > 1 + SLACK) return INF;
@@ -158,7 +196,8 @@ bool SurfaceRayHit(const SampleGrid& Grid, const FieldPlacement& Place, const Lo
                          Direction[1] / Place.HeightScale};
     if (!Finite3(o) || !Finite3(d)) return false;
     const LodLevel& root = Tree.Levels.back();
-    const double low[3] = {0, 0, double(root.Low[0])}, high[3] = {lastC, lastR, double(root.High[0])};
+    const double low[3] = {0, 0, double(root.Low[0])},
+                 high[3] = {lastC, lastR, double(root.High[0])};
     double t0 = 0, t1 = 0;
     if (!ClipToField(o, d, low, high, t0, t1)) return false;
 

@@ -9,8 +9,7 @@
 
 namespace TVK_Terrain {
 
-// Bytes of vertex buffers kept for patches that are not drawn now; patches the current view
-// draws are always kept.
+// Bytes of patch vertex buffers kept, least recently drawn first out.
 constexpr std::size_t PATCH_CACHE_BYTES = std::size_t(24) << 20;
 constexpr std::size_t PATCH_BUFFER_BYTES = std::size_t(PATCH_VERTICES) * sizeof(PatchVertex);
 
@@ -32,6 +31,8 @@ struct TerrainLODState {
 
     // OpenGL objects: one index buffer with the triangles of every join mask, and the patches.
     GLuint IndexBuffer = 0;
+    // Patches beyond the cache, when one view needs more than it holds, pass through this one.
+    GLuint StreamBuffer = 0;
     std::int32_t MaskFirst[JOIN_MASKS] = {}, MaskCount[JOIN_MASKS] = {};
     std::unordered_map<std::uint64_t, PatchBuffer> Buffers;
     std::uint64_t Frame = 0;
@@ -43,7 +44,8 @@ struct TerrainLODState {
 
 inline std::uint64_t PatchCacheKey(const PatchKey& Key)
 {
-    return std::uint64_t(Key.Level) << 56 | std::uint64_t(Key.Column) << 28 | std::uint64_t(Key.Row);
+    return std::uint64_t(Key.Level) << 56 | std::uint64_t(Key.Column) << 28 |
+           std::uint64_t(Key.Row);
 }
 
 // Deletes the object's buffer objects (the rendering context current).

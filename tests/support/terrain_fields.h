@@ -12,6 +12,19 @@ namespace TestSupport {
 // from the full resolution), heights across most of the 16-bit range.
 TVK_Terrain::THeightField RoughField(std::int32_t Width, std::int32_t Height, std::uint32_t Seed);
 
+// A deterministic stream of numbers in [0, 1) for test cases.
+struct CaseNumbers {
+    std::uint32_t State;
+    double Next()
+    {
+        State = State * 1664525u + 1013904223u;
+        return double(State >> 8) / double(1u << 24);
+    }
+};
+
+// Out = A × B for column-major 4 × 4 matrices, as OpenGL keeps them.
+void MultiplyMatrices(const double (&A)[16], const double (&B)[16], double (&Out)[16]);
+
 // The full-resolution surface of a field placed as TerrainLOD places it, by brute force: the
 // height at world (X, Z) from the triangle that contains it (NaN outside), and the nearest hit
 // of a ray over every triangle of the field (false when none).

@@ -101,10 +101,18 @@ struct TerrainLODState;
 /// destructor frees the memory it holds; its buffer objects need Release() while the rendering
 /// context is current.
 struct TARVIK_API TerrainLOD {
+    /// An empty terrain: draws nothing, HeightAt() gives NaN, until Build().
     TerrainLOD();
+    /// Frees the memory the object holds; buffer objects not freed by Release() stay with the
+    /// rendering context.
     ~TerrainLOD();
-    TerrainLOD(TerrainLOD&&) noexcept;
-    TerrainLOD& operator=(TerrainLOD&&) noexcept;
+    /// Takes another terrain over, leaving it empty.
+    /// \param Other the terrain moved from.
+    TerrainLOD(TerrainLOD&& Other) noexcept;
+    /// Frees this terrain's memory and takes another over, leaving it empty.
+    /// \param Other the terrain moved from.
+    /// \return this terrain.
+    TerrainLOD& operator=(TerrainLOD&& Other) noexcept;
     TerrainLOD(const TerrainLOD&) = delete;
     TerrainLOD& operator=(const TerrainLOD&) = delete;
 
@@ -122,7 +130,9 @@ struct TARVIK_API TerrainLOD {
 
     /// Sets a detail texture laid over the whole terrain on texture unit 1, square, repeated
     /// `Repeats` times along the field's longer side and modulating unit 0. 0 removes it. The
-    /// texture stays the caller's.
+    /// texture stays the caller's. It belongs to the terrain built now: call it after Build();
+    /// before Build() or with `Repeats` not finite and positive it changes nothing and records
+    /// why. Needs OpenGL 1.3 for the second unit; without it Draw() leaves the detail out.
     /// \param Texture a 2D texture name, or 0 for none.
     /// \param Repeats repetitions along the longer side.
     void SetDetailTexture(GLuint Texture, float Repeats);
