@@ -36,7 +36,8 @@ const double MIB = 1048576.0;
 
 double Now()
 {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration<double, std::milli>(
+               std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
@@ -46,12 +47,13 @@ std::string RawName(int Side) { return "terrain_lod_" + std::to_string(Side) + "
 
 // Hills at six scales (wavelengths fixed in samples, so larger fields are larger worlds) and a
 // little roughness on top; separable, so that 16384² samples are made in seconds.
-double SampleAt(const std::vector<double>& ColumnWaves, const std::vector<double>& RowWaves, int Side,
-                int Column, int Row, std::uint32_t Hash)
+double SampleAt(const std::vector<double>& ColumnWaves, const std::vector<double>& RowWaves,
+                int Side, int Column, int Row, std::uint32_t Hash)
 {
     (void)Side;
     double h = 30000;
-    for (int k = 0; k < 6; ++k) h += ColumnWaves[std::size_t(Column) * 6 + k] * RowWaves[std::size_t(Row) * 6 + k];
+    for (int k = 0; k < 6; ++k)
+        h += ColumnWaves[std::size_t(Column) * 6 + k] * RowWaves[std::size_t(Row) * 6 + k];
     h += double(Hash >> 24) * 0.05 - 6.4;
     return std::clamp(h, 0.0, 65535.0);
 }
@@ -80,7 +82,8 @@ bool WriteField(int Side)
     for (int fileRow = 0; fileRow < Side; ++fileRow) {
         const int row = Side - 1 - fileRow; // files store the top row first
         for (int c = 0; c < Side; ++c) {
-            const std::uint32_t hash = (std::uint32_t(c) * 73856093u) ^ (std::uint32_t(row) * 19349663u);
+            const std::uint32_t hash =
+                (std::uint32_t(c) * 73856093u) ^ (std::uint32_t(row) * 19349663u);
             const auto v = std::uint16_t(SampleAt(columns, rows, Side, c, row, hash * 2654435761u));
             line[std::size_t(c) * 2] = std::uint8_t(v & 0xff);
             line[std::size_t(c) * 2 + 1] = std::uint8_t(v >> 8);
@@ -93,7 +96,10 @@ bool WriteField(int Side)
     return std::fclose(f) == 0;
 }
 
-bool ReadField(int Side, THeightField& Field) { return LoadHeightField(RawName(Side).c_str(), Field); }
+bool ReadField(int Side, THeightField& Field)
+{
+    return LoadHeightField(RawName(Side).c_str(), Field);
+}
 
 // ---------------------------------------------------------------- drawing
 
@@ -283,9 +289,10 @@ int Child(int Side)
     }
     FILE* out = std::fopen(("terrain_lod_" + std::to_string(Side) + ".txt").c_str(), "w");
     if (out == nullptr) return 4;
-    std::fprintf(out, "%.3f %.3f %.3f %.3f %.3f %.3f %.3f %.3f %.0f %.0f %.0f %.0f %.3f\n", load, build,
-                 bestBuild, copy, flight.frames[0], Median(flight.frames), Percentile99(flight.frames),
-                 Median(fill), std::max(peak.workingSet - before.workingSet, 0.0),
+    std::fprintf(out, "%.3f %.3f %.3f %.3f %.3f %.3f %.3f %.3f %.0f %.0f %.0f %.0f %.3f\n", load,
+                 build, bestBuild, copy, flight.frames[0], Median(flight.frames),
+                 Percentile99(flight.frames), Median(fill),
+                 std::max(peak.workingSet - before.workingSet, 0.0),
                  std::max(peak.pagefile - before.pagefile, 0.0), held, flight.triangles, firstFill);
     std::fclose(out);
     glDeleteTextures(1, &texture);
@@ -301,8 +308,8 @@ int RunChild(int Side)
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process = {};
-    if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &process))
+    if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process))
         return -1;
     WaitForSingleObject(process.hProcess, INFINITE);
     DWORD code = 0;
@@ -321,35 +328,41 @@ void Report(int Side)
     const int code = RunChild(Side);
     double f[13] = {};
     FILE* in = std::fopen(("terrain_lod_" + std::to_string(Side) + ".txt").c_str(), "r");
-    const bool read = code == 0 && in != nullptr &&
-                      std::fscanf(in, "%lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf", &f[0], &f[1],
-                                  &f[2], &f[3], &f[4], &f[5], &f[6], &f[7], &f[8], &f[9], &f[10], &f[11],
-                                  &f[12]) == 13;
+    const bool read =
+        code == 0 && in != nullptr &&
+        std::fscanf(in, "%lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf", &f[0], &f[1], &f[2],
+                    &f[3], &f[4], &f[5], &f[6], &f[7], &f[8], &f[9], &f[10], &f[11], &f[12]) == 13;
     if (in != nullptr) std::fclose(in);
     if (!read) {
         std::printf("%d x %d: the child failed (exit code %d)\n", Side, Side, code);
         return;
     }
     const double samples = double(Side) * Side;
-    const double load = f[0], buildFirst = f[1], build = f[2], copy = f[3], first = f[4], median = f[5],
-                 p99 = f[6], fill = f[7], peakSet = f[8], peakPage = f[9], held = f[10], triangles = f[11];
+    const double load = f[0], buildFirst = f[1], build = f[2], copy = f[3], first = f[4],
+                 median = f[5], p99 = f[6], fill = f[7], peakSet = f[8], peakPage = f[9],
+                 held = f[10], triangles = f[11];
     const double memoryCap = 4 * samples + 48 * MIB, peak = std::max(peakSet, peakPage);
     std::printf("%d x %d\n", Side, Side);
     std::printf("  load (LoadHeightField, RAW) %8.1f ms\n", load);
-    std::printf("  build                      %9.1f ms (first %.1f) | F_copy %8.2f ms | ratio %5.2f  (goal <= 8)\n",
+    std::printf("  build                      %9.1f ms (first %.1f) | F_copy %8.2f ms | ratio "
+                "%5.2f  (goal <= 8)\n",
                 build, buildFirst, copy, build / copy);
-    std::printf("  first frame                %9.2f ms | F_fill %8.2f ms | ratio %5.2f  (first F_fill frame, with "
+    std::printf("  first frame                %9.2f ms | F_fill %8.2f ms | ratio %5.2f  (first "
+                "F_fill frame, with "
                 "the driver compiling its state: %.2f ms)\n",
                 first, fill, first / fill, f[12]);
-    std::printf("  median frame               %9.2f ms | F_fill %8.2f ms | ratio %5.2f  (goal <= 3)\n", median,
-                fill, median / fill);
-    std::printf("  99th percentile frame      %9.2f ms | F_fill %8.2f ms | ratio %5.2f  (goal <= 5)\n", p99, fill,
-                p99 / fill);
-    std::printf("  peak growth                %9.1f MiB (working set %.1f, pagefile %.1f) | 4 B/sample + 48 MiB "
+    std::printf(
+        "  median frame               %9.2f ms | F_fill %8.2f ms | ratio %5.2f  (goal <= 3)\n",
+        median, fill, median / fill);
+    std::printf(
+        "  99th percentile frame      %9.2f ms | F_fill %8.2f ms | ratio %5.2f  (goal <= 5)\n", p99,
+        fill, p99 / fill);
+    std::printf("  peak growth                %9.1f MiB (working set %.1f, pagefile %.1f) | 4 "
+                "B/sample + 48 MiB "
                 "%.1f MiB | ratio %5.2f  (goal <= 1)\n",
                 peak / MIB, peakSet / MIB, peakPage / MIB, memoryCap / MIB, peak / memoryCap);
-    std::printf("  bytes a sample             %9.2f peak growth, %.2f held after the flight\n", peak / samples,
-                held / samples);
+    std::printf("  bytes a sample             %9.2f peak growth, %.2f held after the flight\n",
+                peak / samples, held / samples);
     std::printf("  triangles a frame          %9.0f (mean over the flight)\n", triangles);
     std::fflush(stdout);
 }

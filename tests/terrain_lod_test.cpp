@@ -111,25 +111,23 @@ protected:
 // Views from above every height (so that in each column of pixels the terrain runs without a
 // break from the bottom up to its top edge), near and far, low and steep.
 const Eye MIXED_VIEWS[] = {
-    {{0, 40, 200}, {0, 15, 0}},
-    {{-250, 45, 180}, {50, 10, -60}},
-    {{200, 60, -180}, {0, 0, 0}},
-    {{0, 36, 0}, {10, 30, -30}},
-    {{100, 120, 100}, {0, 0, 0}},
+    {{0, 40, 200}, {0, 15, 0}},  {{-250, 45, 180}, {50, 10, -60}}, {{200, 60, -180}, {0, 0, 0}},
+    {{0, 36, 0}, {10, 30, -30}}, {{100, 120, 100}, {0, 0, 0}},
 };
 
 TEST_F(TerrainDraw, NoKeyColourShowsThroughBetweenPatchesOfDifferentDetail)
 {
     for (const double tolerance : {1.0, 3.0, 8.0}) {
         for (const Eye& e : MIXED_VIEWS) {
-            SCOPED_TRACE(testing::Message() << "eye " << e.eye[0] << " " << e.eye[1] << " " << e.eye[2]
-                                            << " tolerance " << tolerance);
+            SCOPED_TRACE(testing::Message() << "eye " << e.eye[0] << " " << e.eye[1] << " "
+                                            << e.eye[2] << " tolerance " << tolerance);
             PlainScene();
             LookFrom(e);
             Terrain.Draw(float(tolerance));
             // At a pixel this small field is drawn whole at full resolution; looser, it mixes.
             if (tolerance > 1) {
-                EXPECT_GE(LevelsDrawn(tolerance).size(), 2u) << "the view should mix levels of detail";
+                EXPECT_GE(LevelsDrawn(tolerance).size(), 2u)
+                    << "the view should mix levels of detail";
             }
             EXPECT_GT(Terrain.LastStats().Patches, 1);
             const std::vector<std::uint8_t> pixels = ReadBackBuffer(0, 0, VIEW_W, VIEW_H);
@@ -138,7 +136,8 @@ TEST_F(TerrainDraw, NoKeyColourShowsThroughBetweenPatchesOfDifferentDetail)
                 int top = -1;
                 for (int y = 0; y < VIEW_H; ++y)
                     if (!IsKey(&pixels[(std::size_t(y) * VIEW_W + x) * 4])) top = y;
-                for (int y = 0; y < top; ++y) holes += IsKey(&pixels[(std::size_t(y) * VIEW_W + x) * 4]);
+                for (int y = 0; y < top; ++y)
+                    holes += IsKey(&pixels[(std::size_t(y) * VIEW_W + x) * 4]);
             }
             EXPECT_EQ(holes, 0);
             EXPECT_FALSE(IsKey(&pixels[(std::size_t(0) * VIEW_W + VIEW_W / 2) * 4]))
@@ -165,7 +164,8 @@ double MeasuredPixelError(const TerrainLOD& Terrain)
     // Eye distance from depth, to find silhouettes (a jump between neighbours).
     const auto distance = [&](double d) {
         const double ndc = 2 * d - 1;
-        return 2 * NEAR_PLANE * FAR_PLANE / (FAR_PLANE + NEAR_PLANE - ndc * (FAR_PLANE - NEAR_PLANE));
+        return 2 * NEAR_PLANE * FAR_PLANE /
+               (FAR_PLANE + NEAR_PLANE - ndc * (FAR_PLANE - NEAR_PLANE));
     };
     double worst = 0;
     for (int y = 3; y < VIEW_H - 3; y += 3)
@@ -195,12 +195,14 @@ TEST_F(TerrainDraw, DrawnSurfaceStaysWithinTheOnScreenErrorOfTheFullSurface)
     // Rasterisation and depth quantisation add up to about a pixel on top of the bound.
     const double RASTER_SLACK = 1.0;
     for (const Eye& e : MIXED_VIEWS) {
-        SCOPED_TRACE(testing::Message() << "eye " << e.eye[0] << " " << e.eye[1] << " " << e.eye[2]);
+        SCOPED_TRACE(testing::Message()
+                     << "eye " << e.eye[0] << " " << e.eye[1] << " " << e.eye[2]);
         for (const double tolerance : {1.0, 2.0}) {
             PlainScene();
             LookFrom(e);
             Terrain.Draw(float(tolerance));
-            EXPECT_LE(MeasuredPixelError(Terrain), tolerance + RASTER_SLACK) << "tolerance " << tolerance;
+            EXPECT_LE(MeasuredPixelError(Terrain), tolerance + RASTER_SLACK)
+                << "tolerance " << tolerance;
         }
     }
     // The measurement sees a coarse surface: a loose tolerance shows errors well past the
@@ -214,12 +216,13 @@ TEST_F(TerrainDraw, DrawnSurfaceStaysWithinTheOnScreenErrorOfTheFullSurface)
 TEST_F(TerrainDraw, AViewThatSeesNoneOfTheFieldDrawsNothing)
 {
     const Eye away[] = {
-        {{0, 50, 400}, {0, 50, 1000}},    // outside, facing away
-        {{0, 50, 0}, {0, 1000, 1}},       // above, facing the sky
+        {{0, 50, 400}, {0, 50, 1000}},     // outside, facing away
+        {{0, 50, 0}, {0, 1000, 1}},        // above, facing the sky
         {{-2000, 10, 0}, {-2000, 10, -1}}, // far to the side, facing along it
     };
     for (const Eye& e : away) {
-        SCOPED_TRACE(testing::Message() << "eye " << e.eye[0] << " " << e.eye[1] << " " << e.eye[2]);
+        SCOPED_TRACE(testing::Message()
+                     << "eye " << e.eye[0] << " " << e.eye[1] << " " << e.eye[2]);
         PlainScene();
         LookFrom(e);
         Terrain.Draw(2);
@@ -265,7 +268,8 @@ GLuint NearestTexture(int TexWidth, int TexHeight, const std::uint8_t* Texels)
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, TexWidth, TexHeight, 0, GL_RGB, GL_UNSIGNED_BYTE, Texels);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, TexWidth, TexHeight, 0, GL_RGB, GL_UNSIGNED_BYTE,
+                 Texels);
     return texture;
 }
 
@@ -357,17 +361,33 @@ TEST_F(TerrainTexture, DetailTextureRepeatsSquareAlongTheLongerSideAndModulates)
         for (int x = 3; x < PX; x += 11) {
             // 4 repeats over 64 columns: a checker square every 8 samples, both ways.
             const double s = ColumnAt(x) / 8, t = RowAt(y) / 8;
-            if (std::fabs(s - std::round(s)) < 0.05 || std::fabs(t - std::round(t)) < 0.05) continue;
+            if (std::fabs(s - std::round(s)) < 0.05 || std::fabs(t - std::round(t)) < 0.05)
+                continue;
             const bool white = (int(std::floor(s)) + int(std::floor(t))) % 2 == 0;
             const std::uint8_t* p = &pixels[(std::size_t(y) * PX + x) * 4];
             EXPECT_NEAR(p[0], white ? 200 : 0, 2) << x << ", " << y;
             ++checked;
         }
     EXPECT_GT(checked, 1000);
+    // Unusable repeats change nothing: the checker stays.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const float repeats : {0.0f, -4.0f, nan, std::numeric_limits<float>::infinity()}) {
+        ClearLastFailure();
+        Terrain.SetDetailTexture(0, repeats);
+        EXPECT_STRNE(GetLastFailure(), "") << repeats;
+    }
+    // Pixel (120, 163) lies in checker square (1, 2): black.
+    glClear(GL_COLOR_BUFFER_BIT);
+    Terrain.Draw(1);
+    EXPECT_EQ(ReadBackBuffer(120, 163, 1, 1)[0], 0) << "the checker's black square";
     Terrain.SetDetailTexture(0, 4);
     glClear(GL_COLOR_BUFFER_BIT);
     Terrain.Draw(1);
-    EXPECT_EQ(ReadBackBuffer(PX / 2 + 3, PY / 2 + 3, 1, 1)[0], 200) << "no detail texture any more";
+    EXPECT_EQ(ReadBackBuffer(120, 163, 1, 1)[0], 200) << "no detail texture any more";
+    TerrainLOD unbuilt;
+    ClearLastFailure();
+    unbuilt.SetDetailTexture(detail, 4);
+    EXPECT_STRNE(GetLastFailure(), "") << "no terrain to lay it on";
     glDeleteTextures(1, &detail);
 }
 
@@ -466,20 +486,28 @@ TEST_F(TerrainDraw, BuildRefusesUnusableFieldsAndLeavesEverythingAsItWas)
 {
     const float heightBefore = Terrain.HeightAt(10, 10);
     ASSERT_FALSE(std::isnan(heightBefore));
-    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN(),
+                inf = std::numeric_limits<float>::infinity();
     struct Case {
         std::int32_t width, height;
         std::size_t samples;
         float spacing, scale;
         const char* what;
     } cases[] = {
-        {1, 5, 5, 1, 1, "one column"},       {5, 1, 5, 1, 1, "one row"},
-        {0, 0, 0, 1, 1, "empty"},            {-3, 4, 0, 1, 1, "negative width"},
-        {4, 4, 15, 1, 1, "a sample short"},  {4, 4, 17, 1, 1, "a sample over"},
-        {4, 4, 16, 0, 1, "zero spacing"},    {4, 4, 16, -1, 1, "negative spacing"},
-        {4, 4, 16, nan, 1, "NaN spacing"},   {4, 4, 16, inf, 1, "infinite spacing"},
-        {4, 4, 16, 1, 0, "zero height scale"}, {4, 4, 16, 1, -2, "negative height scale"},
-        {4, 4, 16, 1, nan, "NaN height scale"}, {4, 4, 16, 1, inf, "infinite height scale"},
+        {1, 5, 5, 1, 1, "one column"},
+        {5, 1, 5, 1, 1, "one row"},
+        {0, 0, 0, 1, 1, "empty"},
+        {-3, 4, 0, 1, 1, "negative width"},
+        {4, 4, 15, 1, 1, "a sample short"},
+        {4, 4, 17, 1, 1, "a sample over"},
+        {4, 4, 16, 0, 1, "zero spacing"},
+        {4, 4, 16, -1, 1, "negative spacing"},
+        {4, 4, 16, nan, 1, "NaN spacing"},
+        {4, 4, 16, inf, 1, "infinite spacing"},
+        {4, 4, 16, 1, 0, "zero height scale"},
+        {4, 4, 16, 1, -2, "negative height scale"},
+        {4, 4, 16, 1, nan, "NaN height scale"},
+        {4, 4, 16, 1, inf, "infinite height scale"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -504,7 +532,7 @@ TEST_F(TerrainDraw, BuildRefusesUnusableFieldsAndLeavesEverythingAsItWas)
     EXPECT_EQ(small.Width, 0);
     EXPECT_EQ(small.Height, 0);
     EXPECT_TRUE(small.Samples.empty());
-    EXPECT_FLOAT_EQ(Terrain.HeightAt(-2, 1), 0.0f);  // sample (0, 0)
+    EXPECT_FLOAT_EQ(Terrain.HeightAt(-2, 1), 0.0f);   // sample (0, 0)
     EXPECT_FLOAT_EQ(Terrain.HeightAt(2, -1), 250.0f); // sample (2, 1)
 }
 
@@ -555,7 +583,8 @@ TEST_F(TerrainDraw, AViewNeedingMorePatchesThanTheCacheHoldsDrawsThemAllWithinTh
     EXPECT_LT(cacheCapacity, stats.Patches);
     EXPECT_LE(BufferNamesInUse(), before + cacheCapacity + 2); // and the index and passing buffers
     EXPECT_LE(stats.BytesHeld, std::int64_t(1201) * 1201 * 2 + (std::int64_t(26) << 20));
-    const std::vector<std::uint8_t> pixels = ReadBackBuffer(VIEW_W / 4, VIEW_H / 4, VIEW_W / 2, VIEW_H / 2);
+    const std::vector<std::uint8_t> pixels =
+        ReadBackBuffer(VIEW_W / 4, VIEW_H / 4, VIEW_W / 2, VIEW_H / 2);
     int keyed = 0;
     for (std::size_t i = 0; i < pixels.size(); i += 4) keyed += IsKey(&pixels[i]);
     EXPECT_EQ(keyed, 0) << "every patch is drawn";

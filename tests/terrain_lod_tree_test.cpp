@@ -25,7 +25,10 @@ namespace {
 const double NaN = std::numeric_limits<double>::quiet_NaN();
 const double INF = std::numeric_limits<double>::infinity();
 
-SampleGrid GridOf(const THeightField& Field) { return {Field.Samples.data(), Field.Width, Field.Height}; }
+SampleGrid GridOf(const THeightField& Field)
+{
+    return {Field.Samples.data(), Field.Width, Field.Height};
+}
 
 // ---------------------------------------------------------------- patch triangles
 
@@ -43,7 +46,8 @@ TEST(PatchTriangles, EveryMaskTilesThePatchWithoutFoldsOrOpenEdges)
                 ASSERT_LT(indices[t + k], PATCH_VERTICES);
                 PatchVertexHalfSteps(indices[t + k], x[k], y[k]);
             }
-            const double twice = double(x[1] - x[0]) * (y[2] - y[0]) - double(x[2] - x[0]) * (y[1] - y[0]);
+            const double twice =
+                double(x[1] - x[0]) * (y[2] - y[0]) - double(x[2] - x[0]) * (y[1] - y[0]);
             EXPECT_GT(twice, 0) << "triangle " << t / 3 << " is folded or empty";
             area += twice / 2;
             for (int k = 0; k < 3; ++k) ++directed[{indices[t + k], indices[t + (k + 1) % 3]}];
@@ -80,7 +84,8 @@ double FullAt(const SampleGrid& Grid, double c, double r)
     const double u = c - ci, v = r - ri;
     const double h00 = Grid.At(ci, ri), h10 = Grid.At(ci + 1, ri), h01 = Grid.At(ci, ri + 1),
                  h11 = Grid.At(ci + 1, ri + 1);
-    return u >= v ? h00 + u * (h10 - h00) + v * (h11 - h10) : h00 + v * (h01 - h00) + u * (h11 - h01);
+    return u >= v ? h00 + u * (h10 - h00) + v * (h11 - h10)
+                  : h00 + v * (h01 - h00) + u * (h11 - h01);
 }
 
 // The largest |patch surface − full surface| over a quarter-sample lattice, and over samples.
@@ -105,8 +110,10 @@ double PatchDeviation(const SampleGrid& Grid, const LodTree& Tree, const PatchKe
         const double det = (c[1] - c[0]) * (r[2] - r[0]) - (c[2] - c[0]) * (r[1] - r[0]);
         if (det == 0) continue; // folded onto the border
         const double quarter = 0.25;
-        for (double pc = std::floor(*std::min_element(c, c + 3)); pc <= *std::max_element(c, c + 3); pc += quarter)
-            for (double pr = std::floor(*std::min_element(r, r + 3)); pr <= *std::max_element(r, r + 3); pr += quarter) {
+        for (double pc = std::floor(*std::min_element(c, c + 3)); pc <= *std::max_element(c, c + 3);
+             pc += quarter)
+            for (double pr = std::floor(*std::min_element(r, r + 3));
+                 pr <= *std::max_element(r, r + 3); pr += quarter) {
                 const double u = ((pc - c[0]) * (r[2] - r[0]) - (c[2] - c[0]) * (pr - r[0])) / det;
                 const double v = ((c[1] - c[0]) * (pr - r[0]) - (pc - c[0]) * (r[1] - r[0])) / det;
                 if (u < -1e-12 || v < -1e-12 || u + v > 1 + 1e-12) continue;
@@ -120,7 +127,7 @@ double PatchDeviation(const SampleGrid& Grid, const LodTree& Tree, const PatchKe
 TEST(LodTree, BoundsHoldForEveryPatchWithAndWithoutJoins)
 {
     // Sides of 2^n + 1 and others, so patches past the last sample fold onto the border.
-    const std::pair<std::int32_t, std::int32_t> sizes[] = {{2, 2}, {33, 33}, {34, 17}, {70, 45},
+    const std::pair<std::int32_t, std::int32_t> sizes[] = {{2, 2},     {33, 33}, {34, 17}, {70, 45},
                                                            {129, 129}, {100, 3}, {97, 161}};
     std::vector<THeightField> fields;
     for (const auto& [w, h] : sizes) fields.push_back(RoughField(w, h, std::uint32_t(w * 7 + h)));
@@ -146,12 +153,14 @@ TEST(LodTree, BoundsHoldForEveryPatchWithAndWithoutJoins)
             const LodLevel& level = tree.Levels[l];
             for (std::int32_t row = 0; row < level.NodesDeep; ++row)
                 for (std::int32_t col = 0; col < level.NodesAcross; ++col) {
-                    SCOPED_TRACE(testing::Message() << "level " << l << " patch " << col << ", " << row);
+                    SCOPED_TRACE(testing::Message()
+                                 << "level " << l << " patch " << col << ", " << row);
                     const PatchKey key = {std::int32_t(l), col, row};
                     const std::size_t i = level.Index(col, row);
                     const double bound = level.Error[i];
                     EXPECT_LE(PatchDeviation(grid, tree, key, 0, plain), bound + 1e-3);
-                    EXPECT_LE(PatchDeviation(grid, tree, key, 15, joined), level.JoinedError(i) + 1e-3);
+                    EXPECT_LE(PatchDeviation(grid, tree, key, 15, joined),
+                              level.JoinedError(i) + 1e-3);
                     EXPECT_LE(level.JoinedError(i), bound + level.JoinError[i]);
                     // The sample range covers the patch.
                     const std::int32_t c0 = col * level.Span(), r0 = row * level.Span();
@@ -187,7 +196,10 @@ TEST(LodTree, BoundsAreExactWhereNoQuadIsCut)
 TEST(PatchVertices, PositionsFollowThePlacementAndNormalsAreUnitAndTrue)
 {
     // Planes h = a c + b r + k: the normal is known exactly everywhere, the border included.
-    struct Plane { double a, b; double spacing, scale; } planes[] = {
+    struct Plane {
+        double a, b;
+        double spacing, scale;
+    } planes[] = {
         {0, 0, 1, 1}, {100, 0, 2, 0.01}, {0, -80, 0.5, 0.02}, {37, 55, 3, 0.1}, {-20, 10, 1, 0.5}};
     for (const Plane& p : planes) {
         SCOPED_TRACE(testing::Message() << p.a << " " << p.b << " " << p.spacing << " " << p.scale);
@@ -209,7 +221,8 @@ TEST(PatchVertices, PositionsFollowThePlacementAndNormalsAreUnitAndTrue)
             for (int v = 0; v < PATCH_VERTICES; ++v) {
                 std::int32_t i2, j2;
                 PatchVertexHalfSteps(v, i2, j2);
-                const std::int32_t c = PatchCoordinate(key.Column * PATCH_CELLS * step, step, i2, 49);
+                const std::int32_t c =
+                    PatchCoordinate(key.Column * PATCH_CELLS * step, step, i2, 49);
                 const std::int32_t r = PatchCoordinate(key.Row * PATCH_CELLS * step, step, j2, 39);
                 const PatchVertex& out = vertices[std::size_t(v)];
                 ASSERT_NEAR(out.X, (c - 24.5) * p.spacing, 1e-4);
@@ -232,9 +245,24 @@ struct LookAt {
 // gluPerspective(60°, 4:3, 1, 5000) × gluLookAt(eye, target, +y).
 ViewClip PerspectiveView(const LookAt& Look)
 {
-    const double f = 1 / std::tan(std::atan(1.0) * 4 / 6), aspect = 800.0 / 600.0, zn = 1, zf = 5000;
-    const double p[16] = {f / aspect, 0, 0, 0, 0, f, 0, 0, 0, 0, (zf + zn) / (zn - zf), -1,
-                    0, 0, 2 * zf * zn / (zn - zf), 0};
+    const double f = 1 / std::tan(std::atan(1.0) * 4 / 6), aspect = 800.0 / 600.0, zn = 1,
+                 zf = 5000;
+    const double p[16] = {f / aspect,
+                          0,
+                          0,
+                          0,
+                          0,
+                          f,
+                          0,
+                          0,
+                          0,
+                          0,
+                          (zf + zn) / (zn - zf),
+                          -1,
+                          0,
+                          0,
+                          2 * zf * zn / (zn - zf),
+                          0};
     double fw[3], up[3] = {0, 1, 0}, s[3], u[3];
     double len = 0;
     for (int k = 0; k < 3; ++k) {
@@ -250,7 +278,8 @@ ViewClip PerspectiveView(const LookAt& Look)
     u[0] = s[1] * fw[2] - s[2] * fw[1];
     u[1] = s[2] * fw[0] - s[0] * fw[2];
     u[2] = s[0] * fw[1] - s[1] * fw[0];
-    double m[16] = {s[0], u[0], -fw[0], 0, s[1], u[1], -fw[1], 0, s[2], u[2], -fw[2], 0, 0, 0, 0, 1};
+    double m[16] = {s[0], u[0], -fw[0], 0, s[1], u[1], -fw[1], 0,
+                    s[2], u[2], -fw[2], 0, 0,    0,    0,      1};
     for (int k = 0; k < 3; ++k) {
         m[12] -= s[k] * Look.eye[k];
         m[13] -= u[k] * Look.eye[k];
@@ -264,8 +293,8 @@ ViewClip PerspectiveView(const LookAt& Look)
 }
 
 // The sample positions of a drawn patch's vertices along one side.
-std::set<std::pair<std::int32_t, std::int32_t>> SideVertices(const LodTree& Tree, const DrawnPatch& P,
-                                                             int Side)
+std::set<std::pair<std::int32_t, std::int32_t>> SideVertices(const LodTree& Tree,
+                                                             const DrawnPatch& P, int Side)
 {
     const LodLevel& level = Tree.Levels[std::size_t(P.Key.Level)];
     const std::int32_t c0 = P.Key.Column * level.Span(), r0 = P.Key.Row * level.Span();
@@ -293,10 +322,10 @@ TEST(PatchSelector, DrawnPatchesMeetVertexForVertexAndKeepTheirBound)
     PatchSelector selector;
     ASSERT_TRUE(selector.Prepare(tree));
     const LookAt views[] = {
-        {{0, 30, 340}, {0, 10, 0}},      // low, along the field
+        {{0, 30, 340}, {0, 10, 0}},        // low, along the field
         {{-500, 40, 300}, {100, 10, -50}}, // from a corner, across
         {{30, 300, 20}, {0, 0, 0}},        // high, looking down: near and far alike
-        {{540, 25, -330}, {0, 15, 0}},   // at the far corner, looking back
+        {{540, 25, -330}, {0, 15, 0}},     // at the far corner, looking back
     };
     for (const double tolerance : {1.0, 4.0}) {
         for (const LookAt& look : views) {
@@ -310,9 +339,11 @@ TEST(PatchSelector, DrawnPatchesMeetVertexForVertexAndKeepTheirBound)
                 levels.insert(p.Key.Level);
                 const LodLevel& level = tree.Levels[std::size_t(p.Key.Level)];
                 const std::size_t i = level.Index(p.Key.Column, p.Key.Row);
-                const double error = level.JoinedError(i) * place.HeightScale;
+                const double error =
+                    (p.Mask != 0 ? level.JoinedError(i) : level.Error[i]) * place.HeightScale;
                 if (p.Key.Level > 0) {
-                    EXPECT_LE(ProjectedError(view, PatchBounds(tree, place, p.Key), error), tolerance);
+                    EXPECT_LE(ProjectedError(view, PatchBounds(tree, place, p.Key), error),
+                              tolerance);
                 }
             }
             if (look.eye[1] < 100) {
@@ -320,7 +351,8 @@ TEST(PatchSelector, DrawnPatchesMeetVertexForVertexAndKeepTheirBound)
             }
             // Where two drawn patches share part of a side, they have the same vertices there.
             const auto touches = [&](const DrawnPatch& a, const DrawnPatch& b) {
-                const PatchBox x = PatchBounds(tree, place, a.Key), y = PatchBounds(tree, place, b.Key);
+                const PatchBox x = PatchBounds(tree, place, a.Key),
+                               y = PatchBounds(tree, place, b.Key);
                 return x.Min[0] <= y.Max[0] && y.Min[0] <= x.Max[0] && x.Min[2] <= y.Max[2] &&
                        y.Min[2] <= x.Max[2];
             };
@@ -335,16 +367,17 @@ TEST(PatchSelector, DrawnPatchesMeetVertexForVertexAndKeepTheirBound)
                         std::set_intersection(sa.begin(), sa.end(), sb.begin(), sb.end(),
                                               std::back_inserter(shared));
                         if (shared.size() < 2) continue; // not neighbours along this side
-                        const auto within = [&](const std::set<std::pair<std::int32_t, std::int32_t>>& s) {
-                            std::set<std::pair<std::int32_t, std::int32_t>> part;
-                            for (const auto& v : s)
-                                if (v >= shared.front() && v <= shared.back()) part.insert(v);
-                            return part;
-                        };
+                        const auto within =
+                            [&](const std::set<std::pair<std::int32_t, std::int32_t>>& s) {
+                                std::set<std::pair<std::int32_t, std::int32_t>> part;
+                                for (const auto& v : s)
+                                    if (v >= shared.front() && v <= shared.back()) part.insert(v);
+                                return part;
+                            };
                         EXPECT_EQ(within(sa), within(sb))
-                            << "level " << a.Key.Level << " patch " << a.Key.Column << "," << a.Key.Row
-                            << " against level " << b.Key.Level << " patch " << b.Key.Column << ","
-                            << b.Key.Row << " side " << side;
+                            << "level " << a.Key.Level << " patch " << a.Key.Column << ","
+                            << a.Key.Row << " against level " << b.Key.Level << " patch "
+                            << b.Key.Column << "," << b.Key.Row << " side " << side;
                     }
                 }
         }
@@ -371,8 +404,8 @@ bool BuildCopy(const THeightField& Field, const Placed& P, TerrainLOD& Terrain)
     return Terrain.Build(std::move(copy), P.spacing, P.scale);
 }
 
-const Placed PLACED[] = {{2, 2, 1.0f, 0.01f}, {5, 3, 2.5f, 0.002f}, {40, 33, 0.75f, 0.001f},
-                         {70, 9, 3.0f, 0.0005f}};
+const Placed PLACED[] = {
+    {2, 2, 1.0f, 0.01f}, {5, 3, 2.5f, 0.002f}, {40, 33, 0.75f, 0.001f}, {70, 9, 3.0f, 0.0005f}};
 
 TEST(TerrainLODQueries, HeightAtMatchesTheSurfaceBorderIncludedAndNaNOutside)
 {
@@ -384,8 +417,8 @@ TEST(TerrainLODQueries, HeightAtMatchesTheSurfaceBorderIncludedAndNaNOutside)
         const BruteSurface brute = {field, p.spacing, p.scale};
         const double halfW = p.HalfWidth(), halfH = p.HalfHeight();
         std::vector<std::pair<double, double>> points = {
-            {-halfW, -halfH}, {halfW, halfH}, {-halfW, halfH}, {halfW, -halfH}, {0, 0},
-            {halfW, 0}, {0, -halfH}};
+            {-halfW, -halfH}, {halfW, halfH}, {-halfW, halfH}, {halfW, -halfH},
+            {0, 0},           {halfW, 0},     {0, -halfH}};
         CaseNumbers numbers = {99};
         for (int i = 0; i < 300; ++i) {
             const double u = numbers.Next(), v = numbers.Next();
@@ -400,13 +433,21 @@ TEST(TerrainLODQueries, HeightAtMatchesTheSurfaceBorderIncludedAndNaNOutside)
         for (const auto& [x, z] : points) {
             const double expected = brute.HeightAt(x, z);
             ASSERT_FALSE(std::isnan(expected));
-            EXPECT_NEAR(terrain.HeightAt(float(x), float(z)), expected, 1e-3 + 1e-5 * std::fabs(expected))
+            EXPECT_NEAR(terrain.HeightAt(float(x), float(z)), expected,
+                        1e-3 + 1e-5 * std::fabs(expected))
                 << x << ", " << z;
         }
-        const double outside[][2] = {{-halfW - p.spacing, 0}, {halfW * 1.01 + 0.1, 0}, {0, halfH + 0.1},
-                                     {0, -halfH - 0.1}, {NaN, 0}, {0, NaN}, {INF, 0}, {0, -INF}};
+        const double outside[][2] = {{-halfW - p.spacing, 0},
+                                     {halfW * 1.01 + 0.1, 0},
+                                     {0, halfH + 0.1},
+                                     {0, -halfH - 0.1},
+                                     {NaN, 0},
+                                     {0, NaN},
+                                     {INF, 0},
+                                     {0, -INF}};
         for (const auto& o : outside)
-            EXPECT_TRUE(std::isnan(terrain.HeightAt(float(o[0]), float(o[1])))) << o[0] << ", " << o[1];
+            EXPECT_TRUE(std::isnan(terrain.HeightAt(float(o[0]), float(o[1]))))
+                << o[0] << ", " << o[1];
     }
     TerrainLOD empty;
     EXPECT_TRUE(std::isnan(empty.HeightAt(0, 0)));
@@ -422,7 +463,10 @@ TEST(TerrainLODQueries, RayHitFindsTheFirstCrossingFromAboveOrBelowLikeBruteForc
         const BruteSurface brute = {field, p.spacing, p.scale};
         const double halfW = p.HalfWidth(), halfH = p.HalfHeight();
         const double top = 70000 * p.scale, mid = 32768 * p.scale;
-        struct Ray { double o[3], d[3]; const char* what; };
+        struct Ray {
+            double o[3], d[3];
+            const char* what;
+        };
         std::vector<Ray> rays = {
             {{0, top, 0}, {0, -1, 0}, "straight down"},
             {{0.3 * halfW, -10, 0.2 * halfH}, {0, 1, 0}, "straight up from below"},
@@ -437,8 +481,10 @@ TEST(TerrainLODQueries, RayHitFindsTheFirstCrossingFromAboveOrBelowLikeBruteForc
         CaseNumbers numbers = {7};
         const auto next = [&] { return numbers.Next(); };
         for (int i = 0; i < 150; ++i) {
-            Ray ray = {{(2 * next() - 1) * 1.5 * halfW, next() * 2 * top - 0.5 * top, (2 * next() - 1) * 1.5 * halfH},
-                       {2 * next() - 1, 2 * next() - 1, 2 * next() - 1}, "random"};
+            Ray ray = {{(2 * next() - 1) * 1.5 * halfW, next() * 2 * top - 0.5 * top,
+                        (2 * next() - 1) * 1.5 * halfH},
+                       {2 * next() - 1, 2 * next() - 1, 2 * next() - 1},
+                       "random"};
             rays.push_back(ray);
         }
         for (const Ray& ray : rays) {
@@ -446,12 +492,15 @@ TEST(TerrainLODQueries, RayHitFindsTheFirstCrossingFromAboveOrBelowLikeBruteForc
             double expected[3];
             const bool hits = brute.RayHit(ray.o, ray.d, expected);
             Tarvik::TGLVector hit = {NaN, NaN, NaN};
-            const bool got = terrain.RayHit({float(ray.o[0]), float(ray.o[1]), float(ray.o[2])},
-                                            {float(ray.d[0]), float(ray.d[1]), float(ray.d[2])}, hit);
-            ASSERT_EQ(got, hits) << ray.o[0] << " " << ray.o[1] << " " << ray.o[2] << " / " << ray.d[0]
-                                 << " " << ray.d[1] << " " << ray.d[2];
+            const bool got =
+                terrain.RayHit({float(ray.o[0]), float(ray.o[1]), float(ray.o[2])},
+                               {float(ray.d[0]), float(ray.d[1]), float(ray.d[2])}, hit);
+            ASSERT_EQ(got, hits) << ray.o[0] << " " << ray.o[1] << " " << ray.o[2] << " / "
+                                 << ray.d[0] << " " << ray.d[1] << " " << ray.d[2];
             if (!hits) continue;
-            const double tolerance = 1e-3 * std::max(1.0, std::fabs(ray.o[0]) + std::fabs(ray.o[1]) + std::fabs(ray.o[2]));
+            const double tolerance =
+                1e-3 *
+                std::max(1.0, std::fabs(ray.o[0]) + std::fabs(ray.o[1]) + std::fabs(ray.o[2]));
             EXPECT_NEAR(hit.X, expected[0], tolerance);
             EXPECT_NEAR(hit.Y, expected[1], tolerance);
             EXPECT_NEAR(hit.Z, expected[2], tolerance);
@@ -460,8 +509,9 @@ TEST(TerrainLODQueries, RayHitFindsTheFirstCrossingFromAboveOrBelowLikeBruteForc
         const Tarvik::TGLVector good = {0, float(top), 0}, down = {0, -1, 0};
         const float nan = float(NaN), inf = float(INF);
         const std::pair<Tarvik::TGLVector, Tarvik::TGLVector> bad[] = {
-            {good, {0, 0, 0}}, {good, {nan, -1, 0}}, {good, {0, -inf, 0}}, {good, {inf, inf, inf}},
-            {{nan, 1, 0}, down}, {{0, inf, 0}, down}, {{0, 1, -inf}, down}};
+            {good, {0, 0, 0}},       {good, {nan, -1, 0}}, {good, {0, -inf, 0}},
+            {good, {inf, inf, inf}}, {{nan, 1, 0}, down},  {{0, inf, 0}, down},
+            {{0, 1, -inf}, down}};
         for (const auto& [origin, direction] : bad) {
             Tarvik::TGLVector hit = {1, 2, 3};
             EXPECT_FALSE(terrain.RayHit(origin, direction, hit));

@@ -59,7 +59,14 @@ bool TerrainLOD::Build(THeightField&& Field, float Spacing, float HeightScale)
 
 void TerrainLOD::SetDetailTexture(GLuint Texture, float Repeats)
 {
-    if (!State) return;
+    if (!State) {
+        ReportFailure("Terrain detail texture: no terrain is built yet");
+        return;
+    }
+    if (!(std::isfinite(Repeats) && Repeats > 0)) {
+        ReportFailure("Terrain detail texture: the repeats must be finite and positive");
+        return;
+    }
     State->DetailTexture = Texture;
     State->DetailRepeats = Repeats;
 }
@@ -95,8 +102,8 @@ TTerrainStats TerrainLOD::LastStats() const
         for (std::int32_t count : s.MaskCount) indices += std::size_t(count);
     const std::size_t bytes = sizeof s + s.Field.Samples.capacity() * 2 + s.Tree.Bytes() +
                               s.Selector.Bytes() + s.Buffers.size() * (PATCH_BUFFER_BYTES + 32) +
-                              (s.StreamBuffer != 0 ? PATCH_BUFFER_BYTES : 0) +
-                              indices * 2 + s.Drawn.capacity() * sizeof(DrawnPatch) +
+                              (s.StreamBuffer != 0 ? PATCH_BUFFER_BYTES : 0) + indices * 2 +
+                              s.Drawn.capacity() * sizeof(DrawnPatch) +
                               s.Scratch.capacity() * sizeof(PatchVertex);
     stats.BytesHeld = std::int64_t(bytes);
     return stats;

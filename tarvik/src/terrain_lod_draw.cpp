@@ -18,7 +18,9 @@ namespace {
 bool MakeIndexBuffer(TerrainLODState& State, const Tarvik::VertexBufferFunctions& gl)
 {
     std::vector<std::uint16_t> all;
-    const bool made = TryAllocating("Terrain draw", 0, [&] {
+    const std::size_t bytes =
+        std::size_t(JOIN_MASKS) * 3 * (2 * PATCH_CELLS * PATCH_CELLS + 4 * PATCH_CELLS) * 2;
+    const bool made = TryAllocating("Terrain draw: join index lists", bytes, [&] {
         for (int mask = 0; mask < JOIN_MASKS; ++mask) {
             const std::vector<std::uint16_t> triangles = PatchTriangles(mask);
             State.MaskFirst[mask] = std::int32_t(all.size());
@@ -66,11 +68,11 @@ GLuint PatchBufferFor(TerrainLODState& State, const Tarvik::VertexBufferFunction
         return found->second.Buffer;
     }
     if (State.Scratch.size() != std::size_t(PATCH_VERTICES) &&
-        !TryAllocating("Terrain draw", PATCH_BUFFER_BYTES,
+        !TryAllocating("Terrain draw: patch vertices", PATCH_BUFFER_BYTES,
                        [&] { State.Scratch.resize(PATCH_VERTICES); }))
         return 0;
-    FillPatchVertices(State.Grid(), State.Place, Key, State.Tree.Levels[std::size_t(Key.Level)].Step,
-                      State.Scratch.data());
+    FillPatchVertices(State.Grid(), State.Place, Key,
+                      State.Tree.Levels[std::size_t(Key.Level)].Step, State.Scratch.data());
     PatchBuffer entry;
     entry.Buffer = MakeRoom(State, gl);
     entry.LastDrawn = State.Frame;
@@ -83,7 +85,8 @@ GLuint PatchBufferFor(TerrainLODState& State, const Tarvik::VertexBufferFunction
                       GL_STREAM_DRAW_ARB);
         return State.StreamBuffer;
     }
-    if (!TryAllocating("Terrain draw", 64, [&] { State.Buffers.emplace(key, entry); })) {
+    if (!TryAllocating("Terrain draw: patch cache", 64,
+                       [&] { State.Buffers.emplace(key, entry); })) {
         if (entry.Buffer != 0) gl.DeleteBuffers(1, &entry.Buffer);
         return 0;
     }
@@ -225,7 +228,8 @@ void TerrainLOD::Draw(float MaxPixelError)
     if (!(MaxPixelError > 0)) MaxPixelError = 0; // down to full resolution where visible
     const Tarvik::VertexBufferFunctions& gl = Tarvik::VertexBuffers();
     ++s.Frame;
-    if (!TryAllocating("Terrain draw", 0, [&] {
+    const std::size_t listBytes = s.Drawn.capacity() * sizeof(DrawnPatch);
+    if (!TryAllocating("Terrain draw: the patches in view", listBytes, [&] {
             s.Selector.Select(s.Tree, s.Place, CurrentView(), MaxPixelError, s.Drawn);
         }))
         return;

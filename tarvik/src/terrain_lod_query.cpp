@@ -196,7 +196,8 @@ bool SurfaceRayHit(const SampleGrid& Grid, const FieldPlacement& Place, const Lo
                          Direction[1] / Place.HeightScale};
     if (!Finite3(o) || !Finite3(d)) return false;
     const LodLevel& root = Tree.Levels.back();
-    const double low[3] = {0, 0, double(root.Low[0])}, high[3] = {lastC, lastR, double(root.High[0])};
+    const double low[3] = {0, 0, double(root.Low[0])},
+                 high[3] = {lastC, lastR, double(root.High[0])};
     double t0 = 0, t1 = 0;
     if (!ClipToField(o, d, low, high, t0, t1)) return false;
 

@@ -44,7 +44,8 @@ struct TerrainLODState {
 
 inline std::uint64_t PatchCacheKey(const PatchKey& Key)
 {
-    return std::uint64_t(Key.Level) << 56 | std::uint64_t(Key.Column) << 28 | std::uint64_t(Key.Row);
+    return std::uint64_t(Key.Level) << 56 | std::uint64_t(Key.Column) << 28 |
+           std::uint64_t(Key.Row);
 }
 
 // Deletes the object's buffer objects (the rendering context current).

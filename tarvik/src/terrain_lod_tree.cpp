@@ -26,7 +26,7 @@ std::int32_t CeilDiv(std::int32_t a, std::int32_t b) { return (a + b - 1) / b; }
 bool AllocateLevel(LodLevel& Level)
 {
     const std::size_t count = std::size_t(Level.NodesAcross) * std::size_t(Level.NodesDeep);
-    return TryAllocating("terrain level-of-detail tree", count * 16, [&] {
+    return TryAllocating("Terrain build: level-of-detail tree", count * 16, [&] {
         Level.Error.assign(count, 0.0f);
         Level.JoinError.assign(count, 0.0f);
         Level.SideError.assign(count, 0.0f);
@@ -101,7 +101,8 @@ void QuadDeviations(const SampleGrid& Grid, LodLevel& Level)
             const double aboveStart = ha + fj * (he - ha), aboveSlope = (hd - he) * inverse;
             double worst = 0;
             for (std::int32_t i = 0; i <= s; ++i) {
-                const double drawn = i >= j ? belowStart + i * belowSlope : aboveStart + i * aboveSlope;
+                const double drawn =
+                    i >= j ? belowStart + i * belowSlope : aboveStart + i * aboveSlope;
                 worst = std::max(worst, std::fabs(drawn - row[c0 + i]));
             }
             const std::int32_t nodeColumn = c0 / span;
@@ -160,8 +161,7 @@ float SideGap(const SampleGrid& Grid, bool AlongRow, std::int32_t Fixed, std::in
     return std::fabs(at(M) - (at(A) + (at(B) - at(A)) * t));
 }
 
-float JoinGap(const SampleGrid& Grid, const LodLevel& Level, std::int32_t Column,
-              std::int32_t Row)
+float JoinGap(const SampleGrid& Grid, const LodLevel& Level, std::int32_t Column, std::int32_t Row)
 {
     const std::int32_t s = Level.Step, lastC = Grid.Width - 1, lastR = Grid.Height - 1;
     const std::int32_t c0 = Column * Level.Span(), r0 = Row * Level.Span();
@@ -175,8 +175,9 @@ float JoinGap(const SampleGrid& Grid, const LodLevel& Level, std::int32_t Column
         const std::int32_t ra = PatchCoordinate(r0, s, 2 * k, lastR);
         const std::int32_t rm = PatchCoordinate(r0, s, 2 * k + 1, lastR);
         const std::int32_t rb = PatchCoordinate(r0, s, 2 * k + 2, lastR);
-        gap = std::max({gap, SideGap(Grid, true, r0, ca, cm, cb), SideGap(Grid, true, r1, ca, cm, cb),
-                        SideGap(Grid, false, c0, ra, rm, rb), SideGap(Grid, false, c1, ra, rm, rb)});
+        gap =
+            std::max({gap, SideGap(Grid, true, r0, ca, cm, cb), SideGap(Grid, true, r1, ca, cm, cb),
+                      SideGap(Grid, false, c0, ra, rm, rb), SideGap(Grid, false, c1, ra, rm, rb)});
     }
     return gap;
 }
@@ -214,8 +215,8 @@ std::size_t LodTree::Bytes() const
     std::size_t bytes = sizeof *this + Levels.capacity() * sizeof(LodLevel);
     for (const LodLevel& level : Levels)
         bytes += level.Error.capacity() * 4 + level.JoinError.capacity() * 4 +
-                 level.SideError.capacity() * 4 +
-                 level.Low.capacity() * 2 + level.High.capacity() * 2;
+                 level.SideError.capacity() * 4 + level.Low.capacity() * 2 +
+                 level.High.capacity() * 2;
     return bytes;
 }
 
@@ -229,7 +230,7 @@ bool BuildLodTree(const SampleGrid& Grid, LodTree& Tree)
         level.Step = step;
         level.NodesAcross = CeilDiv(Grid.Width - 1, level.Span());
         level.NodesDeep = CeilDiv(Grid.Height - 1, level.Span());
-        if (!TryAllocating("terrain level-of-detail tree", sizeof level,
+        if (!TryAllocating("Terrain build: level-of-detail tree", sizeof level,
                            [&] { tree.Levels.push_back(std::move(level)); }))
             return false;
         if (!AllocateLevel(tree.Levels.back())) return false;
@@ -238,7 +239,8 @@ bool BuildLodTree(const SampleGrid& Grid, LodTree& Tree)
     for (std::size_t l = 0; l < tree.Levels.size(); ++l) {
         if (l == 0)
             FinestRanges(Grid, tree.Levels[0]);
-        else if (!TryAllocating("terrain level-of-detail tree", tree.Levels[l].Error.size() * 8,
+        else if (!TryAllocating("Terrain build: level-of-detail tree",
+                                tree.Levels[l].Error.size() * 8,
                                 [&] { CoarserLevel(Grid, tree.Levels[l - 1], tree.Levels[l]); }))
             return false;
     }
@@ -257,10 +259,22 @@ void PatchVertexHalfSteps(int Vertex, std::int32_t& Across, std::int32_t& Deep)
     const int k = 2 * ((Vertex - PATCH_GRID_VERTICES) % PATCH_CELLS) + 1;
     const int edge = 2 * PATCH_CELLS;
     switch (side) {
-    case SIDE_FIRST_ROW: Across = k; Deep = 0; break;
-    case SIDE_LAST_ROW: Across = k; Deep = edge; break;
-    case SIDE_FIRST_COLUMN: Across = 0; Deep = k; break;
-    default: Across = edge; Deep = k; break;
+    case SIDE_FIRST_ROW:
+        Across = k;
+        Deep = 0;
+        break;
+    case SIDE_LAST_ROW:
+        Across = k;
+        Deep = edge;
+        break;
+    case SIDE_FIRST_COLUMN:
+        Across = 0;
+        Deep = k;
+        break;
+    default:
+        Across = edge;
+        Deep = k;
+        break;
     }
 }
 
@@ -358,12 +372,12 @@ std::vector<std::uint16_t> PatchTriangles(int Mask)
     out.reserve(3 * (2 * PATCH_CELLS * PATCH_CELLS + 4 * PATCH_CELLS));
     // Narrow stripes of cells, so that a vertex is used again while the driver still has it.
     for (int stripe = 0; stripe < PATCH_CELLS; stripe += PATCH_STRIPE)
-    for (int j = 0; j < PATCH_CELLS; ++j)
-        for (int i = stripe; i < stripe + PATCH_STRIPE; ++i) {
-            // The diagonal runs from (i, j) to (i + 1, j + 1), as in the full-resolution surface.
-            SplitTriangle(out, Mask, {i, i + 1, i + 1}, {j, j, j + 1});
-            SplitTriangle(out, Mask, {i, i + 1, i}, {j, j + 1, j + 1});
-        }
+        for (int j = 0; j < PATCH_CELLS; ++j)
+            for (int i = stripe; i < stripe + PATCH_STRIPE; ++i) {
+                // Diagonal (i, j)–(i + 1, j + 1), as in the full-resolution surface.
+                SplitTriangle(out, Mask, {i, i + 1, i + 1}, {j, j, j + 1});
+                SplitTriangle(out, Mask, {i, i + 1, i}, {j, j + 1, j + 1});
+            }
     return out;
 }
 
@@ -392,8 +406,8 @@ namespace {
 // The least value of a linear function (row coefficients a, b, c, d) over a box.
 double LeastOver(const PatchBox& Box, double a, double b, double c, double d)
 {
-    return d + (a > 0 ? a * Box.Min[0] : a * Box.Max[0]) + (b > 0 ? b * Box.Min[1] : b * Box.Max[1]) +
-           (c > 0 ? c * Box.Min[2] : c * Box.Max[2]);
+    return d + (a > 0 ? a * Box.Min[0] : a * Box.Max[0]) +
+           (b > 0 ? b * Box.Min[1] : b * Box.Max[1]) + (c > 0 ? c * Box.Min[2] : c * Box.Max[2]);
 }
 
 double LargestOver(const PatchBox& Box, double a, double b, double c, double d)
@@ -414,8 +428,8 @@ double ProjectedError(const ViewClip& View, const PatchBox& Box, double Error)
         const double high = LargestOver(Box, m[k], m[k + 4], m[k + 8], m[k + 12]);
         return low > 0 ? low : high < 0 ? -high : 0.0;
     };
-    const double nearest = std::max({LeastOver(Box, m[3], m[7], m[11], m[15]), leastMagnitude(0),
-                                     leastMagnitude(1)});
+    const double nearest =
+        std::max({LeastOver(Box, m[3], m[7], m[11], m[15]), leastMagnitude(0), leastMagnitude(1)});
     if (!(nearest > 0)) return std::numeric_limits<double>::infinity();
     // A vertical step e moves x/w by at most e × (|dx/dy| + |x/w| × |dw/dy|) / w, where |x/w| is
     // at most 1 on the screen and at most max |x| / least w over the box; likewise y/w. Half the
@@ -427,7 +441,8 @@ double ProjectedError(const ViewClip& View, const PatchBox& Box, double Error)
     };
     const double across =
         0.5 * View.ViewportWidth * (std::fabs(m[4]) + largestRatio(0) * std::fabs(m[7]));
-    const double up = 0.5 * View.ViewportHeight * (std::fabs(m[5]) + largestRatio(1) * std::fabs(m[7]));
+    const double up =
+        0.5 * View.ViewportHeight * (std::fabs(m[5]) + largestRatio(1) * std::fabs(m[7]));
     return Error * std::sqrt(across * across + up * up) / nearest;
 }
 
@@ -446,7 +461,9 @@ bool BoxInView(const ViewClip& View, const PatchBox& Box)
 
 bool PatchSelector::Prepare(const LodTree& Tree)
 {
-    return TryAllocating("terrain view flags", 0, [&] {
+    std::size_t patches = 0;
+    for (const LodLevel& level : Tree.Levels) patches += level.Error.size();
+    return TryAllocating("Terrain build: view flags", patches, [&] {
         Flags_.resize(Tree.Levels.size());
         for (std::size_t l = 0; l < Tree.Levels.size(); ++l)
             Flags_[l].assign(Tree.Levels[l].Error.size(), 0);
@@ -471,12 +488,14 @@ bool PatchSelector::Exists(const PatchKey& Key) const
 
 std::uint8_t& PatchSelector::Flags(const PatchKey& Key)
 {
-    return Flags_[std::size_t(Key.Level)][Tree_->Levels[std::size_t(Key.Level)].Index(Key.Column, Key.Row)];
+    return Flags_[std::size_t(Key.Level)]
+                 [Tree_->Levels[std::size_t(Key.Level)].Index(Key.Column, Key.Row)];
 }
 
 std::uint8_t PatchSelector::FlagsOf(const PatchKey& Key) const
 {
-    return Flags_[std::size_t(Key.Level)][Tree_->Levels[std::size_t(Key.Level)].Index(Key.Column, Key.Row)];
+    return Flags_[std::size_t(Key.Level)]
+                 [Tree_->Levels[std::size_t(Key.Level)].Index(Key.Column, Key.Row)];
 }
 
 namespace {
@@ -496,21 +515,49 @@ void PatchSelector::Visit(const PatchKey& Key)
 {
     std::uint8_t& flags = Flags(Key);
     flags = SEEN;
-    const PatchBox box = PatchBounds(*Tree_, Place_, Key);
-    if (!BoxInView(View_, box)) return;
+    if (!BoxInView(View_, PatchBounds(*Tree_, Place_, Key))) return;
     flags |= VISIBLE;
     const LodLevel& level = Tree_->Levels[std::size_t(Key.Level)];
     const std::size_t i = level.Index(Key.Column, Key.Row);
-    const double error = double(level.JoinedError(i)) * Place_.HeightScale;
-    if (Key.Level == 0 || ProjectedError(View_, box, error) <= MaxError_) {
+    // Joined sides are checked once the neighbours are known (JoinsWithinBound).
+    if (Key.Level == 0 || !Exceeds(Key, level.Error[i])) {
         Pending_.push_back(Key);
         return;
     }
-    flags |= REFINED;
+    Refine(Key);
+}
+
+bool PatchSelector::Exceeds(const PatchKey& Key, float Error) const
+{
+    const PatchBox box = PatchBounds(*Tree_, Place_, Key);
+    return ProjectedError(View_, box, double(Error) * Place_.HeightScale) > MaxError_;
+}
+
+void PatchSelector::Refine(const PatchKey& Key)
+{
+    Flags(Key) |= REFINED;
     for (int k = 0; k < 4; ++k) {
         const PatchKey child = {Key.Level - 1, 2 * Key.Column + (k & 1), 2 * Key.Row + (k >> 1)};
         if (Exists(child)) Visit(child);
     }
+}
+
+// Refines the drawn patches whose joined sides would take them past the tolerance; true when
+// it refined any.
+bool PatchSelector::JoinsWithinBound(std::vector<DrawnPatch>& Drawn)
+{
+    Drawn.clear();
+    Collect({std::int32_t(Tree_->Levels.size()) - 1, 0, 0}, Drawn);
+    bool refined = false;
+    for (const DrawnPatch& patch : Drawn) {
+        if (patch.Mask == 0 || patch.Key.Level == 0) continue;
+        const LodLevel& level = Tree_->Levels[std::size_t(patch.Key.Level)];
+        if (!Exceeds(patch.Key, level.JoinedError(level.Index(patch.Key.Column, patch.Key.Row))))
+            continue;
+        Refine(patch.Key);
+        refined = true;
+    }
+    return refined;
 }
 
 // Makes sure no visible patch beside Leaf is more than one level coarser.
@@ -524,12 +571,7 @@ void PatchSelector::Balance(const PatchKey& Leaf)
         if (around.Level <= Leaf.Level + 1) continue;
         std::uint8_t& flags = Flags(around);
         if (!(flags & VISIBLE) || (flags & REFINED)) continue;
-        flags |= REFINED;
-        for (int k = 0; k < 4; ++k) {
-            const PatchKey child = {around.Level - 1, 2 * around.Column + (k & 1),
-                                    2 * around.Row + (k >> 1)};
-            if (Exists(child)) Visit(child);
-        }
+        Refine(around);
         Pending_.push_back(Leaf); // the new patches may still be too coarse
     }
 }
@@ -540,7 +582,8 @@ void PatchSelector::Collect(const PatchKey& Key, std::vector<DrawnPatch>& Drawn)
     if (!(flags & VISIBLE)) return;
     if (flags & REFINED) {
         for (int k = 0; k < 4; ++k) {
-            const PatchKey child = {Key.Level - 1, 2 * Key.Column + (k & 1), 2 * Key.Row + (k >> 1)};
+            const PatchKey child = {Key.Level - 1, 2 * Key.Column + (k & 1),
+                                    2 * Key.Row + (k >> 1)};
             if (Exists(child)) Collect(child, Drawn);
         }
         return;
@@ -550,7 +593,8 @@ void PatchSelector::Collect(const PatchKey& Key, std::vector<DrawnPatch>& Drawn)
     patch.Key = Key;
     for (int side = 0; side < 4; ++side) {
         const PatchKey around = {Key.Level, Key.Column + dc[side], Key.Row + dr[side]};
-        if (Exists(around) && Present(around) && (FlagsOf(around) & REFINED)) patch.Mask |= 1 << side;
+        if (Exists(around) && Present(around) && (FlagsOf(around) & REFINED))
+            patch.Mask |= 1 << side;
     }
     Drawn.push_back(patch);
 }
@@ -567,13 +611,14 @@ void PatchSelector::Select(const LodTree& Tree, const FieldPlacement& Place, con
     Pending_.clear();
     const PatchKey root = {std::int32_t(Tree.Levels.size()) - 1, 0, 0};
     Visit(root);
-    while (!Pending_.empty()) {
-        const PatchKey leaf = Pending_.back();
-        Pending_.pop_back();
-        const std::uint8_t flags = FlagsOf(leaf);
-        if ((flags & VISIBLE) && !(flags & REFINED)) Balance(leaf);
-    }
-    Collect(root, Drawn);
+    do {
+        while (!Pending_.empty()) {
+            const PatchKey leaf = Pending_.back();
+            Pending_.pop_back();
+            const std::uint8_t flags = FlagsOf(leaf);
+            if ((flags & VISIBLE) && !(flags & REFINED)) Balance(leaf);
+        }
+    } while (JoinsWithinBound(Drawn));
 }
 
 } // namespace TVK_Terrain

@@ -59,8 +59,9 @@ struct LodLevel {
     // triangles along the sides, by at most JoinError.
     float JoinedError(std::size_t Index) const
     {
-        return Error[Index] > SideError[Index] + JoinError[Index] ? Error[Index]
-                                                                  : SideError[Index] + JoinError[Index];
+        return Error[Index] > SideError[Index] + JoinError[Index]
+                   ? Error[Index]
+                   : SideError[Index] + JoinError[Index];
     }
     std::size_t Index(std::int32_t Column, std::int32_t Row) const
     {
@@ -125,10 +126,10 @@ struct DrawnPatch {
     int Mask = 0;
 };
 
-// Chooses the patches of a view: each patch is refined while its error bound (its join error
-// included), projected on the screen at its nearest point, exceeds MaxPixelError; neighbours
-// differ by at most one level; patches outside the view are left out. Keeps its per-patch
-// flags between frames to avoid reallocating them.
+// Chooses the patches of a view: each patch is refined while its error bound (with joined
+// sides, their bound), projected on the screen at its nearest point in view, exceeds
+// MaxPixelError; neighbours differ by at most one level; patches outside the view are left out.
+// Keeps its per-patch flags between frames to avoid reallocating them.
 class PatchSelector {
 public:
     // False, with a reason recorded, when the flags cannot be allocated.
@@ -145,6 +146,9 @@ private:
     std::uint8_t& Flags(const PatchKey& Key);
     std::uint8_t FlagsOf(const PatchKey& Key) const;
     void Balance(const PatchKey& Leaf);
+    bool Exceeds(const PatchKey& Key, float Error) const;
+    void Refine(const PatchKey& Key);
+    bool JoinsWithinBound(std::vector<DrawnPatch>& Drawn);
     void Collect(const PatchKey& Key, std::vector<DrawnPatch>& Drawn) const;
 
     const LodTree* Tree_ = nullptr;

@@ -17,7 +17,8 @@ TVK_Terrain::THeightField RoughField(std::int32_t Width, std::int32_t Height, st
         for (std::int32_t c = 0; c < Width; ++c) {
             state = state * 1664525u + 1013904223u;
             const double noise = double(state >> 8) / double(1u << 24) - 0.5;
-            const double hills = std::sin(c * 0.09) * std::cos(r * 0.07) + 0.5 * std::sin((c + r) * 0.23);
+            const double hills =
+                std::sin(c * 0.09) * std::cos(r * 0.07) + 0.5 * std::sin((c + r) * 0.23);
             const double h = 32768 + 16000 * hills + 600 * noise;
             field.Samples[std::size_t(r) * std::size_t(Width) + std::size_t(c)] =
                 std::uint16_t(std::clamp(h, 0.0, 65535.0));
@@ -62,8 +63,12 @@ double BruteSurface::HeightAt(double X, double Z) const
                 // Barycentric coordinates in the x-z plane.
                 const double det = (p[1][0] - p[0][0]) * (p[2][2] - p[0][2]) -
                                    (p[2][0] - p[0][0]) * (p[1][2] - p[0][2]);
-                const double u = ((X - p[0][0]) * (p[2][2] - p[0][2]) - (p[2][0] - p[0][0]) * (Z - p[0][2])) / det;
-                const double v = ((p[1][0] - p[0][0]) * (Z - p[0][2]) - (X - p[0][0]) * (p[1][2] - p[0][2])) / det;
+                const double u =
+                    ((X - p[0][0]) * (p[2][2] - p[0][2]) - (p[2][0] - p[0][0]) * (Z - p[0][2])) /
+                    det;
+                const double v =
+                    ((p[1][0] - p[0][0]) * (Z - p[0][2]) - (X - p[0][0]) * (p[1][2] - p[0][2])) /
+                    det;
                 const double slack = 1e-9;
                 if (u >= -slack && v >= -slack && u + v <= 1 + slack)
                     return p[0][1] + u * (p[1][1] - p[0][1]) + v * (p[2][1] - p[0][1]);
@@ -96,7 +101,8 @@ bool BruteSurface::RayHit(const double (&O)[3], const double (&D)[3], double (&H
                 const double u = det3(s, e2, minusD) / det, v = det3(e1, s, minusD) / det;
                 const double t = det3(e1, e2, s) / det;
                 const double slack = 1e-9;
-                if (u >= -slack && v >= -slack && u + v <= 1 + slack && t >= 0 && t < best) best = t;
+                if (u >= -slack && v >= -slack && u + v <= 1 + slack && t >= 0 && t < best)
+                    best = t;
             }
     if (!(best < std::numeric_limits<double>::infinity())) return false;
     for (int k = 0; k < 3; ++k) Hit[k] = O[k] + best * D[k];

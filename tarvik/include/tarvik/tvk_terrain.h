@@ -130,7 +130,9 @@ struct TARVIK_API TerrainLOD {
 
     /// Sets a detail texture laid over the whole terrain on texture unit 1, square, repeated
     /// `Repeats` times along the field's longer side and modulating unit 0. 0 removes it. The
-    /// texture stays the caller's.
+    /// texture stays the caller's. It belongs to the terrain built now: call it after Build();
+    /// before Build() or with `Repeats` not finite and positive it changes nothing and records
+    /// why. Needs OpenGL 1.3 for the second unit; without it Draw() leaves the detail out.
     /// \param Texture a 2D texture name, or 0 for none.
     /// \param Repeats repetitions along the longer side.
     void SetDetailTexture(GLuint Texture, float Repeats);
