@@ -16,10 +16,12 @@
 /// 5. for the frame rate in the title, SetGLTimer() with Tarvik::FPS_TIMER and a period, then
 ///    SetNewIntervalFPS() with the **same** period: the rate is counted over the timer's
 ///    period, and left at its initial 5000 ms a 1000 ms timer shows a fifth of the real rate;
-/// 6. SetGLMsgWithFPS() with the frame procedure, repeated while Tarvik::Active is true;
-/// 7. before a mesh is rebuilt or dropped, TVK_Optimize::GenVBO::Release() (its buffer objects
+/// 6. optionally SetFrameLimit() (at most so many frames a second; 0, the default, keeps the busy
+///    loop) and SetSwapInterval();
+/// 7. SetGLMsgWithFPS() with the frame procedure, repeated while Tarvik::Active is true;
+/// 8. before a mesh is rebuilt or dropped, TVK_Optimize::GenVBO::Release() (its buffer objects
 ///    live in the context until then), and textures with glDeleteTextures();
-/// 8. DeleteOGLWindow(), which ends the context and everything still in it.
+/// 9. DeleteOGLWindow(), which ends the context and everything still in it.
 ///
 /// Everything runs on the thread that created the window; nothing is locked. Colours given to
 /// the OpenGL set-up are on OpenGL's 0–1 scale with alpha first (A, R, G, B); colours read from
