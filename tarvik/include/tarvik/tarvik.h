@@ -41,7 +41,7 @@
 ///
 /// \mainpage Tarvik reference
 ///
-/// Tarvik is a small real-time 3D library for Win32 with OpenGL 1.x and GLU. Two headers make
+/// Tarvik is a small real-time 3D library for Win32 with OpenGL 1.x and GLU. Three headers make
 /// its public interface:
 /// - tarvik.h, namespace Tarvik: records and conversions, captured immediate-mode vertices,
 ///   the window and its settings, the window procedure and input state, the frame loop and its
@@ -51,6 +51,9 @@
 ///   tvk_export.h (the export macro).
 /// - tvk_optimize.h, namespace TVK_Optimize: the static mesh TVK_Optimize::GenVBO in vertex
 ///   buffer objects and the heightmap terrain mesh TVK_Optimize::VBOGenTerrain().
+/// - tvk_terrain.h, namespace TVK_Terrain: height fields of any size from 16-bit PNG, BMP and
+///   RAW files (TVK_Terrain::LoadHeightField()) and the level-of-detail terrain
+///   TVK_Terrain::TerrainLOD, with height and picking queries.
 ///
 /// The calling order is described in tarvik.h. One window per process; everything runs on the
 /// thread that created it. A minimal program, a lit turning triangle with the frame rate in the
