@@ -7,6 +7,8 @@
 #include "tarvik/tarvik.h"
 #include "tarvik/tvk_optimize.h"
 
+#include "bench_child_process.h"
+
 #define PSAPI_VERSION 2 // GetProcessMemoryInfo from kernel32
 #include <psapi.h>
 
@@ -293,26 +295,9 @@ void MeshFigures()
 // Runs this program as `--child Mode Side` and returns its peak growth in MiB.
 double RunChild(const char* Mode, int Side)
 {
-    char self[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, self, MAX_PATH);
-    std::string command = std::string("\"") + self + "\" --child " + Mode + " " + std::to_string(Side);
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
-    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-    PROCESS_INFORMATION process = {};
-    std::fflush(stdout);
-    if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                        &process))
-        return -1;
-    WaitForSingleObject(process.hProcess, INFINITE);
-    DWORD code = 0;
-    GetExitCodeProcess(process.hProcess, &code);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return code / 1024.0;
+    const long long code =
+        Bench::RunSelf(std::string("--child ") + Mode + " " + std::to_string(Side));
+    return code < 0 ? -1 : code / 1024.0;
 }
 
 bool WriteDump(const char* Name, const std::vector<const std::vector<std::uint8_t>*>& Parts)

@@ -12,6 +12,8 @@
 #include "tarvik/tarvik.h"
 #include "tarvik/tvk_terrain.h"
 
+#include "bench_child_process.h"
+
 #define PSAPI_VERSION 2 // GetProcessMemoryInfo from kernel32
 #include <psapi.h>
 
@@ -300,24 +302,7 @@ int Child(int Side)
     return 0;
 }
 
-int RunChild(int Side)
-{
-    char self[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, self, MAX_PATH);
-    std::string command = std::string("\"") + self + "\" --child " + std::to_string(Side);
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process = {};
-    if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &process))
-        return -1;
-    WaitForSingleObject(process.hProcess, INFINITE);
-    DWORD code = 0;
-    GetExitCodeProcess(process.hProcess, &code);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return int(code);
-}
+int RunChild(int Side) { return int(Bench::RunSelf("--child " + std::to_string(Side))); }
 
 void Report(int Side)
 {
