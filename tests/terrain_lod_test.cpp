@@ -246,11 +246,14 @@ TEST_F(TerrainDraw, StatisticsCountWhatTheLastDrawDrewAndWhatIsHeld)
     Terrain.Draw(2);
     const TTerrainStats after = Terrain.LastStats();
     EXPECT_GT(after.Patches, 0);
-    // Every patch has 2 × 32 × 32 triangles, and up to 4 × 32 more where it joins finer ones.
-    EXPECT_GE(after.Triangles, std::int64_t(after.Patches) * 2048);
-    EXPECT_LE(after.Triangles, std::int64_t(after.Patches) * (2048 + 128));
-    // Each drawn patch holds a vertex buffer of at least its 33 × 33 vertices, 16 bytes each.
-    EXPECT_GE(after.BytesHeld, before.BytesHeld + std::int64_t(after.Patches) * 33 * 33 * 16);
+    // Every patch has 2 × PATCH_CELLS² triangles, and up to 4 × PATCH_CELLS more where it joins
+    // finer ones.
+    const std::int64_t grid = 2 * PATCH_CELLS * PATCH_CELLS;
+    EXPECT_GE(after.Triangles, std::int64_t(after.Patches) * grid);
+    EXPECT_LE(after.Triangles, std::int64_t(after.Patches) * (grid + 4 * PATCH_CELLS));
+    // Each drawn patch holds a vertex buffer of at least its grid's vertices, 16 bytes each.
+    EXPECT_GE(after.BytesHeld,
+              before.BytesHeld + std::int64_t(after.Patches) * PATCH_GRID_VERTICES * 16);
     LookFrom({{0, 50, 400}, {0, 50, 1000}});
     Terrain.Draw(2);
     EXPECT_EQ(Terrain.LastStats().Triangles, 0);
@@ -570,15 +573,16 @@ TEST_F(TerrainDraw, AViewNeedingMorePatchesThanTheCacheHoldsDrawsThemAllWithinTh
 {
     Terrain.Release();
     const int before = BufferNamesInUse();
-    // 1201 × 1201 samples at full resolution: 38 × 38 finest patches, more than the cache's
-    // 24 MiB of patch buffers hold.
+    // 1201 × 1201 samples at full resolution: every finest patch, more than the cache's 24 MiB
+    // of patch buffers hold.
     THeightField field = RoughField(1201, 1201, 4);
     ASSERT_TRUE(Terrain.Build(std::move(field), 1.0f, 0.0005f));
     PlainScene();
     LookFrom({{0, 1300, 1}, {0, 0, 0}});
     Terrain.Draw(0);
     const TTerrainStats stats = Terrain.LastStats();
-    EXPECT_EQ(stats.Patches, 38 * 38);
+    const int across = (1200 + PATCH_CELLS - 1) / PATCH_CELLS;
+    EXPECT_EQ(stats.Patches, across * across);
     const int cacheCapacity = int((std::size_t(24) << 20) / (std::size_t(PATCH_VERTICES) * 20));
     EXPECT_LT(cacheCapacity, stats.Patches);
     EXPECT_LE(BufferNamesInUse(), before + cacheCapacity + 2); // and the index and passing buffers

@@ -12,7 +12,7 @@
 namespace TVK_Terrain {
 
 // Cells across a patch at its own step; its grid has PATCH_SIDE × PATCH_SIDE vertices.
-constexpr int PATCH_CELLS = 32;
+constexpr int PATCH_CELLS = 8;
 constexpr int PATCH_SIDE = PATCH_CELLS + 1;
 constexpr int PATCH_GRID_VERTICES = PATCH_SIDE * PATCH_SIDE;
 // After the grid come the midpoints of the four sides, used when a side meets a finer patch.
