@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <set>
 #include <string>
@@ -233,6 +234,227 @@ TEST_F(TerrainDraw, AViewThatSeesNoneOfTheFieldDrawsNothing)
         for (std::size_t i = 0; i < pixels.size(); i += 4) drawn += !IsKey(&pixels[i]);
         EXPECT_EQ(drawn, 0);
     }
+}
+
+// ---------------------------------------------------------------- occlusion culling
+
+// The colour and depth of every pixel.
+struct Picture {
+    std::vector<std::uint8_t> Colour;
+    std::vector<float> Depth;
+};
+
+Picture ReadPicture()
+{
+    Picture p;
+    p.Colour = ReadBackBuffer(0, 0, VIEW_W, VIEW_H);
+    p.Depth.resize(std::size_t(VIEW_W) * VIEW_H);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, VIEW_W, VIEW_H, GL_DEPTH_COMPONENT, GL_FLOAT, p.Depth.data());
+    return p;
+}
+
+// Pixels where the two pictures show different surfaces (a depth apart by more than the
+// rounding of depth interpolation), apart from all and away from silhouettes in First, where a
+// neighbour's depth jumps.
+struct DifferentSurfaces {
+    int All = 0, AwayFromSilhouettes = 0;
+};
+
+DifferentSurfaces PixelsShowingSomethingElse(const Picture& First, const Picture& Second)
+{
+    DifferentSurfaces count;
+    const auto depth = [&](int x, int y) { return First.Depth[std::size_t(y) * VIEW_W + x]; };
+    for (int y = 0; y < VIEW_H; ++y)
+        for (int x = 0; x < VIEW_W; ++x) {
+            const std::size_t i = std::size_t(y) * VIEW_W + x;
+            if (!(std::fabs(First.Depth[i] - Second.Depth[i]) > 1e-6f)) continue;
+            ++count.All;
+            bool silhouette = false;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int nx = std::clamp(x + dx, 0, VIEW_W - 1);
+                    const int ny = std::clamp(y + dy, 0, VIEW_H - 1);
+                    silhouette |= std::fabs(depth(nx, ny) - depth(x, y)) > 1e-4f;
+                }
+            count.AwayFromSilhouettes += !silhouette;
+        }
+    return count;
+}
+
+// Pixels of a different colour, which where the depth agrees are ties between two triangles
+// meeting at a crease.
+int PixelsOfAnotherColour(const Picture& A, const Picture& B)
+{
+    int differing = 0;
+    for (std::size_t i = 0; i < A.Depth.size(); ++i)
+        differing += std::memcmp(&A.Colour[i * 4], &B.Colour[i * 4], 3) != 0;
+    return differing;
+}
+
+// Lit, so that every triangle shades by its own normal and a wrong one shows.
+void LitScene()
+{
+    PlainScene();
+    glEnable(GL_LIGHTING);
+    glEnable(GL_LIGHT0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    const GLfloat direction[4] = {0.4f, 1.0f, 0.2f, 0.0f};
+    glLightfv(GL_LIGHT0, GL_POSITION, direction);
+}
+
+// A view from Height over the full surface at (X, Z), looking toward (X + Dx, Z + Dz), Drop
+// below the eye's height.
+Eye OverGround(const TerrainLOD& Terrain, double X, double Z, double Height, double Dx, double Dz,
+               double Drop)
+{
+    const double y = Terrain.HeightAt(float(X), float(Z)) + Height;
+    return {{X, y, Z}, {X + Dx, y - Drop, Z + Dz}};
+}
+
+// Draws the view with occlusion culling off and on and compares the pictures; returns the
+// statistics of both draws.
+std::pair<TTerrainStats, TTerrainStats> DrawBothWays(TerrainLOD& Terrain, const Eye& View,
+                                                     double Tolerance)
+{
+    LitScene();
+    LookFrom(View);
+    Terrain.SetOcclusionCulling(false);
+    Terrain.Draw(float(Tolerance));
+    const TTerrainStats all = Terrain.LastStats();
+    const Picture every = ReadPicture();
+    LitScene();
+    LookFrom(View);
+    Terrain.SetOcclusionCulling(true);
+    Terrain.Draw(float(Tolerance));
+    const TTerrainStats culled = Terrain.LastStats();
+    const Picture some = ReadPicture();
+    EXPECT_EQ(all.HiddenPatches, 0);
+    EXPECT_EQ(culled.Patches + culled.HiddenPatches, all.Patches);
+    // Undersides are culled too: they show only where a sample lies on a crest's edge exactly.
+    const DifferentSurfaces different = PixelsShowingSomethingElse(every, some);
+    EXPECT_EQ(different.AwayFromSilhouettes, 0);
+    EXPECT_LE(different.All, 8);
+    EXPECT_LE(PixelsOfAnotherColour(every, some), VIEW_W * VIEW_H / 10000);
+    return {all, culled};
+}
+
+TEST_F(TerrainDraw, OcclusionCullingLeavesEveryPixelAsItWas)
+{
+    struct Case {
+        const char* What;
+        Eye View;
+        bool Hides; // whether patches must be left out here
+    };
+    const Case cases[] = {
+        {"low across the hills", OverGround(Terrain, -250, 180, 4, 400, -300, 10), true},
+        {"low along the field", OverGround(Terrain, 0, 200, 5, 0, -400, 4), true},
+        {"low toward a corner", OverGround(Terrain, 200, -150, 4, -480, 370, 12), true},
+        {"from high above", {{0, 150, 60}, {0, 0, 0}}, false},
+        {"outside the field", {{-400, 20, 0}, {0, 10, 0}}, false},
+        {"under the surface", {{0, -5, 100}, {0, 10, 0}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        for (const double tolerance : {0.0, 2.0}) {
+            SCOPED_TRACE(testing::Message() << "tolerance " << tolerance);
+            const auto [all, culled] = DrawBothWays(Terrain, c.View, tolerance);
+            if (c.Hides) {
+                EXPECT_GT(culled.HiddenPatches, all.Patches / 50) << "of " << all.Patches;
+                EXPECT_LT(culled.Triangles, all.Triangles);
+            } else {
+                EXPECT_EQ(culled.HiddenPatches, 0);
+            }
+        }
+    }
+    // Low views anywhere over the field, in any direction, just over the ground or higher, over
+    // the hills and over the same hills six times as steep.
+    TestSupport::CaseNumbers numbers = {7};
+    for (int n = 0; n < 32; ++n) {
+        if (n == 16) {
+            ASSERT_TRUE(Terrain.Build(RoughField(W, H, 21), SPACING, 6 * SCALE));
+        }
+        const double x = (numbers.Next() - 0.5) * 560, z = (numbers.Next() - 0.5) * 420;
+        const double turn = numbers.Next() * 6.2832, height = 1 + 12 * numbers.Next();
+        const Eye view = OverGround(Terrain, x, z, height, 300 * std::cos(turn),
+                                    300 * std::sin(turn), 40 * numbers.Next() - 10);
+        SCOPED_TRACE(testing::Message() << "eye " << view.eye[0] << " " << view.eye[1] << " "
+                                        << view.eye[2] << " turned " << turn);
+        DrawBothWays(Terrain, view, 1 + 3 * numbers.Next());
+    }
+    glDisable(GL_LIGHTING);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(TerrainDraw, OcclusionCullingStaysOffWhereHiddenPartsCouldShowAndPutsBackFaceCulling)
+{
+    const Eye low = OverGround(Terrain, -250, 180, 4, 400, -300, 10);
+    const auto hiddenWith = [&](const std::function<void()>& Set) {
+        LitScene();
+        LookFrom(low);
+        Set();
+        Terrain.Draw(2);
+        return Terrain.LastStats().HiddenPatches;
+    };
+    ASSERT_GT(hiddenWith([] {}), 0);
+    GLdouble plane[4] = {0, 1, 0, 1000};
+    const struct {
+        const char* What;
+        std::function<void()> Set;
+    } states[] = {
+        {"blending", [] { glEnable(GL_BLEND); }},
+        {"no depth test", [] { glDisable(GL_DEPTH_TEST); }},
+        {"no depth writes", [] { glDepthMask(GL_FALSE); }},
+        {"depth test GL_GREATER", [] { glDepthFunc(GL_GREATER); }},
+        {"alpha test", [] { glEnable(GL_ALPHA_TEST); }},
+        {"stencil test", [] { glEnable(GL_STENCIL_TEST); }},
+        {"logic operation", [] { glEnable(GL_COLOR_LOGIC_OP); }},
+        {"face culling", [] { glEnable(GL_CULL_FACE); }},
+        {"polygon offset", [] { glEnable(GL_POLYGON_OFFSET_FILL); }},
+        {"lines", [] { glPolygonMode(GL_FRONT_AND_BACK, GL_LINE); }},
+        {"a clip plane", [&] { glClipPlane(GL_CLIP_PLANE2, plane); glEnable(GL_CLIP_PLANE2); }},
+        {"orthographic", [] {
+             glMatrixMode(GL_PROJECTION);
+             glLoadIdentity();
+             glOrtho(-300, 300, -200, 200, -1000, 1000);
+             glMatrixMode(GL_MODELVIEW);
+         }},
+    };
+    for (const auto& state : states) {
+        SCOPED_TRACE(state.What);
+        glPushAttrib(GL_ALL_ATTRIB_BITS);
+        EXPECT_EQ(hiddenWith(state.Set), 0);
+        glPopAttrib();
+    }
+    // Where it applies, Draw also culls undersides, and puts the program's face culling back.
+    glFrontFace(GL_CW);
+    glCullFace(GL_FRONT);
+    ASSERT_GT(hiddenWith([] {}), 0);
+    EXPECT_FALSE(glIsEnabled(GL_CULL_FACE));
+    GLint front = 0, cull = 0;
+    glGetIntegerv(GL_FRONT_FACE, &front);
+    glGetIntegerv(GL_CULL_FACE_MODE, &cull);
+    EXPECT_EQ(front, GL_CW);
+    EXPECT_EQ(cull, GL_FRONT);
+    glFrontFace(GL_CCW);
+    glCullFace(GL_BACK);
+    glDisable(GL_LIGHTING);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(TerrainDraw, OcclusionCullingIsRefusedBeforeBuildAndBelongsToTheTerrainBuilt)
+{
+    TerrainLOD empty;
+    empty.SetOcclusionCulling(false);
+    EXPECT_NE(std::string(GetLastFailure()).find("no terrain"), std::string::npos);
+    Terrain.SetOcclusionCulling(false);
+    ASSERT_TRUE(Terrain.Build(RoughField(W, H, 21), SPACING, SCALE));
+    LitScene();
+    LookFrom(OverGround(Terrain, -250, 180, 4, 400, -300, 10));
+    Terrain.Draw(2);
+    EXPECT_GT(Terrain.LastStats().HiddenPatches, 0) << "a new terrain culls again";
+    glDisable(GL_LIGHTING);
 }
 
 TEST_F(TerrainDraw, StatisticsCountWhatTheLastDrawDrewAndWhatIsHeld)
@@ -540,11 +762,16 @@ TEST_F(TerrainDraw, BuildRefusesUnusableFieldsAndLeavesEverythingAsItWas)
 }
 
 // The names among the first few thousand that are buffer objects now.
+// Buffer names in use, up to the next name the driver hands out (past every earlier one).
 int BufferNamesInUse()
 {
     const VertexBufferFunctions& gl = VertexBuffers();
+    GLuint next = 0;
+    gl.GenBuffers(1, &next);
     int count = 0;
-    for (GLuint name = 1; name < 20000; ++name) count += gl.IsBuffer(name) ? 1 : 0;
+    for (GLuint name = 1; name < next + 1000; ++name)
+        count += name != next && gl.IsBuffer(name) ? 1 : 0;
+    gl.DeleteBuffers(1, &next);
     return count;
 }
 
@@ -586,7 +813,10 @@ TEST_F(TerrainDraw, AViewNeedingMorePatchesThanTheCacheHoldsDrawsThemAllWithinTh
     const int cacheCapacity = int((std::size_t(24) << 20) / (std::size_t(PATCH_VERTICES) * 20));
     EXPECT_LT(cacheCapacity, stats.Patches);
     EXPECT_LE(BufferNamesInUse(), before + cacheCapacity + 2); // and the index and passing buffers
-    EXPECT_LE(stats.BytesHeld, std::int64_t(1201) * 1201 * 2 + (std::int64_t(26) << 20));
+    // The samples, the cache and 2 MiB of structures, and 32 bytes a patch in view for putting
+    // them in order and leaving out the hidden ones.
+    EXPECT_LE(stats.BytesHeld, std::int64_t(1201) * 1201 * 2 + (std::int64_t(26) << 20) +
+                                   std::int64_t(32) * stats.Patches);
     const std::vector<std::uint8_t> pixels =
         ReadBackBuffer(VIEW_W / 4, VIEW_H / 4, VIEW_W / 2, VIEW_H / 2);
     int keyed = 0;

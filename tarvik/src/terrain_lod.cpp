@@ -45,7 +45,9 @@ bool TerrainLOD::Build(THeightField&& Field, float Spacing, float HeightScale)
                        [&] { fresh.reset(new TerrainLODState); }))
         return false;
     const SampleGrid grid = {Field.Samples.data(), Field.Width, Field.Height};
-    if (!BuildLodTree(grid, fresh->Tree) || !fresh->Selector.Prepare(fresh->Tree)) return false;
+    if (!BuildLodTree(grid, fresh->Tree) || !fresh->Selector.Prepare(fresh->Tree) ||
+        !fresh->Culling.Prepare())
+        return false;
     fresh->Place.Spacing = Spacing;
     fresh->Place.HeightScale = HeightScale;
     Release();
@@ -90,6 +92,15 @@ bool TerrainLOD::RayHit(const Tarvik::TGLVector& Origin, const Tarvik::TGLVector
     return true;
 }
 
+void TerrainLOD::SetOcclusionCulling(bool Enabled)
+{
+    if (!State) {
+        ReportFailure("Terrain occlusion culling: no terrain built yet");
+        return;
+    }
+    State->CullHidden = Enabled;
+}
+
 TTerrainStats TerrainLOD::LastStats() const
 {
     TTerrainStats stats;
@@ -97,11 +108,12 @@ TTerrainStats TerrainLOD::LastStats() const
     const TerrainLODState& s = *State;
     stats.Triangles = s.Triangles;
     stats.Patches = s.Patches;
+    stats.HiddenPatches = s.HiddenPatches;
     std::size_t indices = 0;
     if (s.IndexBuffer != 0)
         for (std::int32_t count : s.MaskCount) indices += std::size_t(count);
     const std::size_t bytes = sizeof s + s.Field.Samples.capacity() * 2 + s.Tree.Bytes() +
-                              s.Selector.Bytes() + s.Buffers.size() * (PATCH_BUFFER_BYTES + 32) +
+                              s.Selector.Bytes() + s.Culling.Bytes() + s.Buffers.size() * (PATCH_BUFFER_BYTES + 32) +
                               (s.StreamBuffer != 0 ? PATCH_BUFFER_BYTES : 0) + indices * 2 +
                               s.Drawn.capacity() * sizeof(DrawnPatch) +
                               s.Scratch.capacity() * sizeof(PatchVertex);

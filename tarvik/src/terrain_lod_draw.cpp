@@ -117,6 +117,44 @@ ViewClip CurrentView()
     return view;
 }
 
+// Whether a fragment behind a nearer one of the terrain can never reach the picture, whatever
+// the order they come in: depth-tested and written, nothing that lets the nearer one through.
+bool HiddenPartsNeverShow()
+{
+    GLint depthFunction = 0, polygonModes[2] = {0, 0}, clipPlanes = 0;
+    GLboolean depthWrites = GL_FALSE;
+    glGetIntegerv(GL_DEPTH_FUNC, &depthFunction);
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrites);
+    glGetIntegerv(GL_POLYGON_MODE, polygonModes);
+    if (!glIsEnabled(GL_DEPTH_TEST) || !depthWrites ||
+        (depthFunction != GL_LESS && depthFunction != GL_LEQUAL) ||
+        polygonModes[0] != GL_FILL || polygonModes[1] != GL_FILL)
+        return false;
+    for (const GLenum capability : {GLenum(GL_BLEND), GLenum(GL_ALPHA_TEST),
+                                    GLenum(GL_STENCIL_TEST), GLenum(GL_COLOR_LOGIC_OP),
+                                    GLenum(GL_CULL_FACE), GLenum(GL_POLYGON_OFFSET_FILL)})
+        if (glIsEnabled(capability)) return false;
+    if (Tarvik::HasOpenGL13() && glIsEnabled(GL_SAMPLE_ALPHA_TO_COVERAGE)) return false;
+    glGetIntegerv(GL_MAX_CLIP_PLANES, &clipPlanes);
+    for (GLint plane = 0; plane < clipPlanes; ++plane)
+        if (glIsEnabled(GLenum(GL_CLIP_PLANE0 + plane))) return false;
+    return true;
+}
+
+// Leaves out the triangles seen from below. The patches' triangles turn counter-clockwise seen
+// from above; on the screen that is counter-clockwise when the view's x, y and w rows, taken
+// about the eye, have a negative determinant (as gluPerspective with gluLookAt gives).
+void CullUndersides(const ViewClip& View)
+{
+    const double* m = View.Clip;
+    const double determinant = m[0] * (m[5] * m[11] - m[9] * m[7]) -
+                               m[4] * (m[1] * m[11] - m[9] * m[3]) +
+                               m[8] * (m[1] * m[7] - m[5] * m[3]);
+    glFrontFace(determinant < 0 ? GL_CCW : GL_CW);
+    glCullFace(GL_BACK);
+    glEnable(GL_CULL_FACE);
+}
+
 // The texture state Draw changes, to put back afterwards; the rest is pushed.
 struct SavedBindings {
     GLint ArrayBuffer = 0, ElementBuffer = 0, ActiveUnit = GL_TEXTURE0, ClientUnit = GL_TEXTURE0;
@@ -148,7 +186,7 @@ SavedBindings BeginState(const TerrainLODState& State)
         glGetIntegerv(GL_CLIENT_ACTIVE_TEXTURE, &saved.ClientUnit);
     }
     glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
-    glPushAttrib(GL_TEXTURE_BIT | GL_ENABLE_BIT);
+    glPushAttrib(GL_TEXTURE_BIT | GL_ENABLE_BIT | GL_POLYGON_BIT);
     const double lastC = State.Field.Width - 1, lastR = State.Field.Height - 1;
     const double spacing = State.Place.Spacing;
     if (units) {
@@ -221,6 +259,7 @@ void TerrainLOD::Draw(float MaxPixelError)
     TerrainLODState& s = *State;
     s.Triangles = 0;
     s.Patches = 0;
+    s.HiddenPatches = 0;
     if (!Tarvik::HasVertexBufferObjects()) {
         ReportFailure("Terrain draw: the rendering context has no vertex buffer objects");
         return;
@@ -229,8 +268,13 @@ void TerrainLOD::Draw(float MaxPixelError)
     const Tarvik::VertexBufferFunctions& gl = Tarvik::VertexBuffers();
     ++s.Frame;
     const std::size_t listBytes = s.Drawn.capacity() * sizeof(DrawnPatch);
+    const ViewClip view = CurrentView();
+    const bool cull = s.CullHidden && HiddenPartsNeverShow();
+    bool culled = false;
     if (!TryAllocating("Terrain draw: the patches in view", listBytes, [&] {
-            s.Selector.Select(s.Tree, s.Place, CurrentView(), MaxPixelError, s.Drawn);
+            s.Selector.Select(s.Tree, s.Place, view, MaxPixelError, s.Drawn);
+            culled = cull && s.Culling.Cull(s.Grid(), s.Tree, s.Place, view, s.Selector, s.Drawn,
+                                            s.HiddenPatches);
         }))
         return;
     const SavedBindings saved = BeginState(s);
@@ -238,6 +282,7 @@ void TerrainLOD::Draw(float MaxPixelError)
         EndState(saved);
         return;
     }
+    if (culled) CullUndersides(view);
     gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER_ARB, s.IndexBuffer);
     for (const DrawnPatch& patch : s.Drawn) {
         const GLuint buffer = PatchBufferFor(s, gl, patch.Key);

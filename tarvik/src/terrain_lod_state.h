@@ -2,6 +2,7 @@
 // and on the OpenGL side the shared index buffer and the cache of patch vertex buffers.
 #pragma once
 
+#include "terrain_lod_occlusion.h"
 #include "terrain_lod_tree.h"
 #include "tarvik/tvk_terrain.h"
 
@@ -24,10 +25,13 @@ struct TerrainLODState {
     FieldPlacement Place;
     LodTree Tree;
     PatchSelector Selector;
+    HiddenPatchCulling Culling;
+    bool CullHidden = true;
     GLuint DetailTexture = 0;
     float DetailRepeats = 1;
     std::int64_t Triangles = 0;
     std::int32_t Patches = 0;
+    std::int32_t HiddenPatches = 0;
 
     // OpenGL objects: one index buffer with the triangles of every join mask, and the patches.
     GLuint IndexBuffer = 0;

@@ -138,10 +138,16 @@ public:
                 double MaxPixelError, std::vector<DrawnPatch>& Drawn);
     std::size_t Bytes() const;
 
+    // The tree of the last Select: whether a patch exists in the field, is part of the tree (its
+    // parent was refined), was refined itself, or meets the view.
+    bool Exists(const PatchKey& Key) const;
+    bool InTree(const PatchKey& Key) const { return Exists(Key) && Present(Key); }
+    bool IsRefined(const PatchKey& Key) const { return (FlagsOf(Key) & REFINED) != 0; }
+    bool IsVisible(const PatchKey& Key) const { return (FlagsOf(Key) & VISIBLE) != 0; }
+
 private:
     enum : std::uint8_t { SEEN = 1, VISIBLE = 2, REFINED = 4 };
     void Visit(const PatchKey& Key);
-    bool Exists(const PatchKey& Key) const;
     bool Present(const PatchKey& Key) const;
     std::uint8_t& Flags(const PatchKey& Key);
     std::uint8_t FlagsOf(const PatchKey& Key) const;

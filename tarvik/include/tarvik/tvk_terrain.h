@@ -85,6 +85,9 @@ struct TTerrainStats {
     std::int32_t Patches = 0;
     /// Bytes the object holds now: the samples, its own structures and its buffer objects.
     std::int64_t BytesHeld = 0;
+    /// Patches of the view left out of the last Draw() because nearer terrain hides them
+    /// wholly; 0 before any Draw() and while occlusion culling is off or cannot apply.
+    std::int32_t HiddenPatches = 0;
 };
 
 struct TerrainLODState;
@@ -146,6 +149,8 @@ struct TARVIK_API TerrainLOD {
     /// buffers, active texture units, texture generation and environment, matrices). Draws
     /// nothing before Build(); without vertex buffer objects it draws nothing and records why.
     /// Makes the vertex buffers of the patches the view needs the first time they are needed.
+    /// Draws the patches nearest first and leaves out those that nearer terrain hides wholly
+    /// (see SetOcclusionCulling()); the picture is the same as with every patch drawn.
     /// \param MaxPixelError largest on-screen error, in pixels; 0 or less (or NaN) draws full
     ///        resolution wherever the field is in view.
     void Draw(float MaxPixelError);
@@ -165,6 +170,19 @@ struct TARVIK_API TerrainLOD {
     ///         direction or origin.
     bool RayHit(const Tarvik::TGLVector& Origin, const Tarvik::TGLVector& Direction,
                 Tarvik::TGLVector& Hit) const;
+
+    /// Turns occlusion culling on (the default after Build()) or off. With it on, Draw() leaves
+    /// out the patches that nearer drawn terrain provably hides from every pixel, so the picture
+    /// does not change. It applies only where that can be shown from the view and the state:
+    /// a perspective projection whose eye stands over the field and above the surface within
+    /// reach of the near plane, the depth test on with GL_LESS or GL_LEQUAL and depth writes on,
+    /// and blending, alpha and stencil tests, logic operations, face culling, polygon offset,
+    /// user clip planes and alpha to coverage off with polygons filled; otherwise every patch in
+    /// view is drawn. Turn it off to draw the hidden parts anyway (for instance to change the
+    /// state between the terrain's own passes). It belongs to the terrain built now: call it
+    /// after Build(); before Build() it changes nothing and records why.
+    /// \param Enabled true to leave hidden patches out.
+    void SetOcclusionCulling(bool Enabled);
 
     /// \return what the last Draw() drew (zeros before any) and the bytes held now.
     TTerrainStats LastStats() const;
