@@ -192,7 +192,7 @@ double Percentile99(std::vector<double> Values)
 
 struct Flight {
     std::vector<double> frames;
-    double triangles = 0;
+    double triangles = 0, hidden = 0, patches = 0;
 };
 
 // Low and fast across the field: 200 frames from near one side to near the other, 25 units over
@@ -219,7 +219,10 @@ Flight Fly(TerrainLOD& Terrain, int Side)
         Terrain.Draw(TOLERANCE);
         EndFrame();
         flight.frames.push_back(Now() - start);
-        flight.triangles += double(Terrain.LastStats().Triangles) / FLIGHT_FRAMES;
+        const TTerrainStats stats = Terrain.LastStats();
+        flight.triangles += double(stats.Triangles) / FLIGHT_FRAMES;
+        flight.patches += double(stats.Patches) / FLIGHT_FRAMES;
+        flight.hidden += double(stats.HiddenPatches) / FLIGHT_FRAMES;
     }
     return flight;
 }
@@ -291,11 +294,12 @@ int Child(int Side)
     }
     FILE* out = std::fopen(("terrain_lod_" + std::to_string(Side) + ".txt").c_str(), "w");
     if (out == nullptr) return 4;
-    std::fprintf(out, "%.3f %.3f %.3f %.3f %.3f %.3f %.3f %.3f %.0f %.0f %.0f %.0f %.3f\n", load,
-                 build, bestBuild, copy, flight.frames[0], Median(flight.frames),
+    std::fprintf(out, "%.3f %.3f %.3f %.3f %.3f %.3f %.3f %.3f %.0f %.0f %.0f %.0f %.3f %.1f %.1f\n",
+                 load, build, bestBuild, copy, flight.frames[0], Median(flight.frames),
                  Percentile99(flight.frames), Median(fill),
                  std::max(peak.workingSet - before.workingSet, 0.0),
-                 std::max(peak.pagefile - before.pagefile, 0.0), held, flight.triangles, firstFill);
+                 std::max(peak.pagefile - before.pagefile, 0.0), held, flight.triangles, firstFill,
+                 flight.patches, flight.hidden);
     std::fclose(out);
     glDeleteTextures(1, &texture);
     DeleteOGLWindow();
@@ -311,12 +315,13 @@ void Report(int Side)
         return;
     }
     const int code = RunChild(Side);
-    double f[13] = {};
+    double f[15] = {};
     FILE* in = std::fopen(("terrain_lod_" + std::to_string(Side) + ".txt").c_str(), "r");
     const bool read =
         code == 0 && in != nullptr &&
-        std::fscanf(in, "%lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf", &f[0], &f[1], &f[2],
-                    &f[3], &f[4], &f[5], &f[6], &f[7], &f[8], &f[9], &f[10], &f[11], &f[12]) == 13;
+        std::fscanf(in, "%lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf", &f[0], &f[1],
+                    &f[2], &f[3], &f[4], &f[5], &f[6], &f[7], &f[8], &f[9], &f[10], &f[11], &f[12],
+                    &f[13], &f[14]) == 15;
     if (in != nullptr) std::fclose(in);
     if (!read) {
         std::printf("%d x %d: the child failed (exit code %d)\n", Side, Side, code);
@@ -349,6 +354,8 @@ void Report(int Side)
     std::printf("  bytes a sample             %9.2f peak growth, %.2f held after the flight\n",
                 peak / samples, held / samples);
     std::printf("  triangles a frame          %9.0f (mean over the flight)\n", triangles);
+    std::printf("  patches a frame            %9.0f drawn, %.0f left out as hidden (mean)\n", f[13],
+                f[14]);
     std::fflush(stdout);
 }
 

@@ -1,6 +1,7 @@
 // The terrain's level-of-detail structure and queries, without a window: the patch triangles
 // and their joins, the error bounds against the surfaces they bound, the vertices, the choice
 // of patches for a view, and the height and ray queries against brute force.
+#include "terrain_lod_occlusion.h"
 #include "terrain_lod_tree.h"
 #include "support/terrain_fields.h"
 #include "tarvik/tvk_terrain.h"
@@ -12,6 +13,7 @@
 #include <limits>
 #include <map>
 #include <set>
+#include <tuple>
 #include <utility>
 
 using namespace TVK_Terrain;
@@ -386,6 +388,105 @@ TEST(PatchSelector, DrawnPatchesMeetVertexForVertexAndKeepTheirBound)
     std::vector<DrawnPatch> drawn;
     selector.Select(tree, place, PerspectiveView({{0, 300, 800}, {0, 300, 2000}}), 1.0, drawn);
     EXPECT_TRUE(drawn.empty());
+}
+
+// ---------------------------------------------------------------- occlusion culling
+
+TEST(HiddenPatchCulling, TheEyeAndTheNearPlanesReachComeFromTheClipTransform)
+{
+    const LookAt looks[] = {{{3, 7, -2}, {40, 0, 9}}, {{-100, 250, 60}, {0, 0, 0}}};
+    for (const LookAt& look : looks) {
+        double eye[3], reach = 0;
+        ASSERT_TRUE(ViewEye(PerspectiveView(look), eye, reach));
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(eye[k], look.eye[k], 1e-9 * 300);
+        // The near plane at 1 with a 60° field of view at 4:3: its corners lie
+        // sqrt(1 + tan²30° × (1 + (4/3)²)) away.
+        EXPECT_NEAR(reach, std::sqrt(1 + (1.0 / 3) * (1 + 16.0 / 9)), 1e-9);
+    }
+    ViewClip orthographic; // glOrtho(-100, 100, -75, 75, -500, 500): no centre of projection
+    orthographic.Clip[0] = 0.01;
+    orthographic.Clip[5] = 1 / 75.0;
+    orthographic.Clip[10] = -0.002;
+    orthographic.Clip[15] = 1;
+    double eye[3], reach = 0;
+    EXPECT_FALSE(ViewEye(orthographic, eye, reach));
+}
+
+// A flat field with a wall across it and a tower behind the wall, seen from low in front of the
+// wall: what the wall hides goes, the tower that rises above it and everything in front stay.
+TEST(HiddenPatchCulling, AWallHidesTheGroundBehindItButNotATowerAboveIt)
+{
+    const std::int32_t side = 257;
+    THeightField field;
+    field.Width = field.Height = side;
+    field.Samples.assign(std::size_t(side) * side, 0);
+    const auto fill = [&](std::int32_t c0, std::int32_t c1, std::int32_t r0, std::int32_t r1,
+                          std::uint16_t v) {
+        for (std::int32_t r = r0; r <= r1; ++r)
+            for (std::int32_t c = c0; c <= c1; ++c) field.Samples[std::size_t(r) * side + c] = v;
+    };
+    const std::int32_t wallFirst = 144, wallLast = 160, towerFirst = 216, towerLast = 231;
+    fill(0, side - 1, wallFirst, wallLast, 20 * 256);             // 20 high
+    fill(towerFirst, towerLast, towerFirst, towerLast, 60 * 256); // 60 high
+    const SampleGrid grid = GridOf(field);
+    LodTree tree;
+    ASSERT_TRUE(BuildLodTree(grid, tree));
+    const FieldPlacement place = {1.0, 1.0 / 256};
+    PatchSelector selector;
+    ASSERT_TRUE(selector.Prepare(tree));
+    HiddenPatchCulling culling;
+    ASSERT_TRUE(culling.Prepare());
+    // Row r stands at z = 128 − r: the eye over row 28, 5 above the ground, looking along −z.
+    const ViewClip view = PerspectiveView({{0, 5, 100}, {0, 5, -100}});
+    std::vector<DrawnPatch> drawn;
+    selector.Select(tree, place, view, 2, drawn);
+    const std::vector<DrawnPatch> all = drawn;
+    int hidden = 0;
+    ASSERT_TRUE(culling.Cull(grid, tree, place, view, selector, drawn, hidden));
+    EXPECT_EQ(hidden + int(drawn.size()), int(all.size()));
+    std::set<std::tuple<int, int, int>> kept;
+    for (const DrawnPatch& p : drawn) kept.insert({p.Key.Level, p.Key.Column, p.Key.Row});
+    int behind = 0;
+    for (const DrawnPatch& p : all) {
+        const LodLevel& level = tree.Levels[std::size_t(p.Key.Level)];
+        const std::int32_t r0 = p.Key.Row * level.Span(), r1 = r0 + level.Span();
+        const std::int32_t c0 = p.Key.Column * level.Span(), c1 = c0 + level.Span();
+        const bool stays = kept.count({p.Key.Level, p.Key.Column, p.Key.Row}) != 0;
+        const bool tower = r1 >= towerFirst && r0 <= towerLast && c1 >= towerFirst &&
+                           c0 <= towerLast;
+        SCOPED_TRACE(testing::Message() << "patch at level " << p.Key.Level << ", columns "
+                                        << c0 << "-" << c1 << ", rows " << r0 << "-" << r1);
+        if (r1 <= wallLast) {
+            EXPECT_TRUE(stays) << "in front of the wall or on it";
+        }
+        if (tower) {
+            EXPECT_TRUE(stays) << "the tower rises above the wall";
+        }
+        if (r0 > wallLast + 8 && !tower) {
+            ++behind;
+            EXPECT_FALSE(stays) << "behind the wall";
+        }
+    }
+    EXPECT_GT(behind, 10);
+    // Nearest first.
+    double last = 0;
+    for (const DrawnPatch& p : drawn) {
+        const PatchBox box = PatchBounds(tree, place, p.Key);
+        const double gapX = std::max({box.Min[0], -box.Max[0], 0.0});
+        const double gapZ = std::max({box.Min[2] - 100, 100 - box.Max[2], 0.0});
+        const double nearest = std::sqrt(gapX * gapX + gapZ * gapZ);
+        EXPECT_GE(nearest, last - 1e-3);
+        last = nearest;
+    }
+    // From under the field, or with the eye too near the surface, nothing is left out.
+    for (const double height : {-5.0, 0.5}) {
+        const ViewClip low = PerspectiveView({{0, height, 100}, {0, height, -100}});
+        selector.Select(tree, place, low, 2, drawn);
+        const std::size_t count = drawn.size();
+        EXPECT_FALSE(culling.Cull(grid, tree, place, low, selector, drawn, hidden)) << height;
+        EXPECT_EQ(drawn.size(), count);
+        EXPECT_EQ(hidden, 0);
+    }
 }
 
 // ---------------------------------------------------------------- height and rays

@@ -144,6 +144,16 @@ double HorizonPosition(double Across, double Deep)
     return quarter * (Across < 0 ? 2 - Deep / sum : 4 + Deep / sum);
 }
 
+// A difference of horizon positions brought into half a turn either way.
+double Wrapped(double Turn)
+{
+    if (Turn > HORIZON_DIRECTIONS / 2) return Turn - HORIZON_DIRECTIONS;
+    if (Turn < -HORIZON_DIRECTIONS / 2) return Turn + HORIZON_DIRECTIONS;
+    return Turn;
+}
+
+double Length(double X, double Z) { return std::sqrt(X * X + Z * Z); }
+
 std::size_t Direction(std::int64_t Position)
 {
     const std::int64_t n = HORIZON_DIRECTIONS;
@@ -209,16 +219,15 @@ int HiddenPatchCulling::Parts(const LodTree& Tree, const FieldPlacement& Place,
             const double z0 = box.Min[2] - Eye_[2], z1 = box.Max[2] - Eye_[2];
             const auto gap = [](double a, double b) { return a > 0 ? a : b < 0 ? -b : 0.0; };
             Part& p = Out[count++];
-            p.Nearest = std::hypot(gap(x0, x1), gap(z0, z1));
-            p.Farthest = std::hypot(std::max(-x0, x1), std::max(-z0, z1));
+            p.Nearest = Length(gap(x0, x1), gap(z0, z1));
+            p.Farthest = Length(std::max(-x0, x1), std::max(-z0, z1));
             p.AroundEye = !(p.Nearest > 0);
             // Outside the rectangle its corners span less than half the horizon.
             const double reference = HorizonPosition(0.5 * (x0 + x1), 0.5 * (z0 + z1));
             p.First = p.Last = reference;
             for (const double x : {x0, x1})
                 for (const double z : {z0, z1}) {
-                    const double turn = std::remainder(HorizonPosition(x, z) - reference,
-                                                       double(HORIZON_DIRECTIONS));
+                    const double turn = Wrapped(HorizonPosition(x, z) - reference);
                     p.First = std::min(p.First, reference + turn);
                     p.Last = std::max(p.Last, reference + turn);
                 }
@@ -288,9 +297,10 @@ bool HiddenPatchCulling::Cull(const SampleGrid& Grid, const LodTree& Tree, const
         const double z0 = box.Min[2] - Eye_[2], z1 = box.Max[2] - Eye_[2];
         const auto gap = [](double a, double b) { return a > 0 ? a : b < 0 ? -b : 0.0; };
         // Rounded outward, so that the order of raising stays on the safe side.
-        const float nearest = std::nextafter(float(std::hypot(gap(x0, x1), gap(z0, z1))), 0.0f);
-        const float farthest = std::nextafter(
-            float(std::hypot(std::max(-x0, x1), std::max(-z0, z1))), std::numeric_limits<float>::infinity());
+        const float nearest = std::nextafter(float(Length(gap(x0, x1), gap(z0, z1))), 0.0f);
+        const float farthest =
+            std::nextafter(float(Length(std::max(-x0, x1), std::max(-z0, z1))),
+                           std::numeric_limits<float>::infinity());
         Candidates_.push_back({patch, nearest, farthest});
     }
     std::sort(Candidates_.begin(), Candidates_.end(),
