@@ -116,7 +116,8 @@ TTerrainStats TerrainLOD::LastStats() const
                               s.Selector.Bytes() + s.Culling.Bytes() + s.Buffers.size() * (PATCH_BUFFER_BYTES + 32) +
                               (s.StreamBuffer != 0 ? PATCH_BUFFER_BYTES : 0) + indices * 2 +
                               s.Drawn.capacity() * sizeof(DrawnPatch) +
-                              s.Scratch.capacity() * sizeof(PatchVertex);
+                              s.Scratch.capacity() * sizeof(PatchVertex) +
+                              s.Stale.capacity() * sizeof(s.Stale[0]);
     stats.BytesHeld = std::int64_t(bytes);
     return stats;
 }

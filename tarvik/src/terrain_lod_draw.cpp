@@ -36,23 +36,33 @@ bool MakeIndexBuffer(TerrainLODState& State, const Tarvik::VertexBufferFunctions
     return true;
 }
 
-// Frees the least recently drawn buffers not drawn this frame until the cache fits its budget;
-// returns one of the freed names for reuse, or 0.
+// Makes room for one more patch buffer when the cache is full: frees the least recently drawn
+// quarter of the buffers not drawn this frame at once (one pass over the cache, not one per new
+// patch), keeping one of the freed names for reuse, which it returns (0 when none was freed).
 GLuint MakeRoom(TerrainLODState& State, const Tarvik::VertexBufferFunctions& gl)
 {
+    if ((State.Buffers.size() + 1) * PATCH_BUFFER_BYTES <= PATCH_CACHE_BYTES) return 0;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>>& stale = State.Stale;
+    stale.clear();
+    if (!TryAllocating("Terrain draw: patch cache", State.Buffers.size() * sizeof stale[0],
+                       [&] { stale.reserve(State.Buffers.size()); }))
+        return 0;
+    for (const auto& entry : State.Buffers)
+        if (entry.second.LastDrawn < State.Frame)
+            stale.push_back({entry.second.LastDrawn, entry.first});
+    if (stale.empty()) return 0; // everything cached is in view: keep it
+    const std::size_t count =
+        std::min(stale.size(), std::max<std::size_t>(1, State.Buffers.size() / 4));
+    const auto cut = stale.begin() + std::ptrdiff_t(count);
+    std::nth_element(stale.begin(), cut - 1, stale.end());
     GLuint reuse = 0;
-    while ((State.Buffers.size() + 1) * PATCH_BUFFER_BYTES > PATCH_CACHE_BYTES) {
-        auto oldest = State.Buffers.end();
-        for (auto it = State.Buffers.begin(); it != State.Buffers.end(); ++it)
-            if (it->second.LastDrawn < State.Frame &&
-                (oldest == State.Buffers.end() || it->second.LastDrawn < oldest->second.LastDrawn))
-                oldest = it;
-        if (oldest == State.Buffers.end()) break; // everything cached is in view: keep it
+    for (auto it = stale.begin(); it != cut; ++it) {
+        const auto found = State.Buffers.find(it->second);
         if (reuse == 0)
-            reuse = oldest->second.Buffer;
+            reuse = found->second.Buffer;
         else
-            gl.DeleteBuffers(1, &oldest->second.Buffer);
-        State.Buffers.erase(oldest);
+            gl.DeleteBuffers(1, &found->second.Buffer);
+        State.Buffers.erase(found);
     }
     return reuse;
 }

@@ -10,7 +10,7 @@
 
 namespace TVK_Terrain {
 
-// Bytes of patch vertex buffers kept, least recently drawn first out.
+// Bytes of patch vertex buffers kept; when full, the least recently drawn quarter goes.
 constexpr std::size_t PATCH_CACHE_BYTES = std::size_t(24) << 20;
 constexpr std::size_t PATCH_BUFFER_BYTES = std::size_t(PATCH_VERTICES) * sizeof(PatchVertex);
 
@@ -42,6 +42,8 @@ struct TerrainLODState {
     std::uint64_t Frame = 0;
     std::vector<DrawnPatch> Drawn;
     std::vector<PatchVertex> Scratch;
+    // Cached patches not drawn this frame (last drawn, key), when the cache makes room.
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> Stale;
 
     SampleGrid Grid() const { return {Field.Samples.data(), Field.Width, Field.Height}; }
 };

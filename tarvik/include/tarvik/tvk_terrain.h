@@ -149,8 +149,9 @@ struct TARVIK_API TerrainLOD {
     /// buffers, active texture units, texture generation and environment, matrices). Draws
     /// nothing before Build(); without vertex buffer objects it draws nothing and records why.
     /// Makes the vertex buffers of the patches the view needs the first time they are needed.
-    /// Draws the patches nearest first and leaves out those that nearer terrain hides wholly
-    /// (see SetOcclusionCulling()); the picture is the same as with every patch drawn.
+    /// Where occlusion culling applies (see SetOcclusionCulling()), draws the patches nearest
+    /// first and leaves out those that nearer terrain hides wholly, and the triangles' undersides;
+    /// the picture is the one every patch would give.
     /// \param MaxPixelError largest on-screen error, in pixels; 0 or less (or NaN) draws full
     ///        resolution wherever the field is in view.
     void Draw(float MaxPixelError);
