@@ -465,9 +465,11 @@ TEST_F(TerrainDraw, StatisticsCountWhatTheLastDrawDrewAndWhatIsHeld)
     EXPECT_GE(before.BytesHeld, std::int64_t(W) * H * 2);
     PlainScene();
     LookFrom(MIXED_VIEWS[0]);
+    Terrain.SetOcclusionCulling(false); // every patch whole
     Terrain.Draw(2);
     const TTerrainStats after = Terrain.LastStats();
     EXPECT_GT(after.Patches, 0);
+    EXPECT_EQ(after.HiddenPatches, 0);
     // Every patch has 2 × PATCH_CELLS² triangles, and up to 4 × PATCH_CELLS more where it joins
     // finer ones.
     const std::int64_t grid = 2 * PATCH_CELLS * PATCH_CELLS;
@@ -476,6 +478,13 @@ TEST_F(TerrainDraw, StatisticsCountWhatTheLastDrawDrewAndWhatIsHeld)
     // Each drawn patch holds a vertex buffer of at least its grid's vertices, 16 bytes each.
     EXPECT_GE(after.BytesHeld,
               before.BytesHeld + std::int64_t(after.Patches) * PATCH_GRID_VERTICES * 16);
+    // With hidden patches and quarters left out: fewer triangles, every patch counted once.
+    Terrain.SetOcclusionCulling(true);
+    Terrain.Draw(2);
+    const TTerrainStats culled = Terrain.LastStats();
+    EXPECT_EQ(culled.Patches + culled.HiddenPatches, after.Patches);
+    EXPECT_LE(culled.Triangles, after.Triangles);
+    EXPECT_GE(culled.Triangles, std::int64_t(culled.Patches) * grid / 4);
     LookFrom({{0, 50, 400}, {0, 50, 1000}});
     Terrain.Draw(2);
     EXPECT_EQ(Terrain.LastStats().Triangles, 0);
@@ -813,10 +822,11 @@ TEST_F(TerrainDraw, AViewNeedingMorePatchesThanTheCacheHoldsDrawsThemAllWithinTh
     const int cacheCapacity = int((std::size_t(24) << 20) / (std::size_t(PATCH_VERTICES) * 20));
     EXPECT_LT(cacheCapacity, stats.Patches);
     EXPECT_LE(BufferNamesInUse(), before + cacheCapacity + 2); // and the index and passing buffers
-    // The samples, the cache and 2 MiB of structures, and 32 bytes a patch in view for putting
-    // them in order and leaving out the hidden ones.
+    // The samples, the cache and 2 MiB of structures, the join index lists of every set of
+    // quarters (under 256 KiB), and 32 bytes a patch in view for putting them in order and
+    // leaving out the hidden ones.
     EXPECT_LE(stats.BytesHeld, std::int64_t(1201) * 1201 * 2 + (std::int64_t(26) << 20) +
-                                   std::int64_t(32) * stats.Patches);
+                                   (std::int64_t(256) << 10) + std::int64_t(32) * stats.Patches);
     const std::vector<std::uint8_t> pixels =
         ReadBackBuffer(VIEW_W / 4, VIEW_H / 4, VIEW_W / 2, VIEW_H / 2);
     int keyed = 0;

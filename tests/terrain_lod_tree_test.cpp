@@ -34,6 +34,31 @@ SampleGrid GridOf(const THeightField& Field)
 
 // ---------------------------------------------------------------- patch triangles
 
+TEST(PatchTriangles, EveryTriangleLiesInTheQuarterItIsCountedIn)
+{
+    for (int mask = 0; mask < JOIN_MASKS; ++mask) {
+        SCOPED_TRACE(mask);
+        const std::vector<std::uint16_t> indices = PatchTriangles(mask);
+        int perQuarter[4] = {};
+        for (std::size_t t = 0; t < indices.size(); t += 3) {
+            const int quarter = TriangleQuarter(indices[t], indices[t + 1], indices[t + 2]);
+            ASSERT_GE(quarter, 0);
+            ASSERT_LT(quarter, 4);
+            ++perQuarter[quarter];
+            // Quarter q spans half steps [0, PATCH_CELLS] or [PATCH_CELLS, 2 × PATCH_CELLS]
+            // each way, by its bits.
+            for (int k = 0; k < 3; ++k) {
+                std::int32_t x = 0, y = 0;
+                PatchVertexHalfSteps(indices[t + k], x, y);
+                EXPECT_EQ(x >= PATCH_CELLS, (quarter & 1) != 0 || x == PATCH_CELLS);
+                EXPECT_EQ(y >= PATCH_CELLS, (quarter & 2) != 0 || y == PATCH_CELLS);
+            }
+        }
+        // The quads of each quarter, two triangles each, and the joined sides' extra ones.
+        for (const int count : perQuarter) EXPECT_GE(count, PATCH_CELLS * PATCH_CELLS / 2);
+    }
+}
+
 TEST(PatchTriangles, EveryMaskTilesThePatchWithoutFoldsOrOpenEdges)
 {
     for (int mask = 0; mask < JOIN_MASKS; ++mask) {

@@ -111,7 +111,8 @@ TTerrainStats TerrainLOD::LastStats() const
     stats.HiddenPatches = s.HiddenPatches;
     std::size_t indices = 0;
     if (s.IndexBuffer != 0)
-        for (std::int32_t count : s.MaskCount) indices += std::size_t(count);
+        for (const auto& counts : s.MaskCount)
+            for (std::int32_t count : counts) indices += std::size_t(count);
     const std::size_t bytes = sizeof s + s.Field.Samples.capacity() * 2 + s.Tree.Bytes() +
                               s.Selector.Bytes() + s.Culling.Bytes() + s.Buffers.size() * (PATCH_BUFFER_BYTES + 32) +
                               (s.StreamBuffer != 0 ? PATCH_BUFFER_BYTES : 0) + indices * 2 +

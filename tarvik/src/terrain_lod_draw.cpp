@@ -17,15 +17,23 @@ namespace {
 
 bool MakeIndexBuffer(TerrainLODState& State, const Tarvik::VertexBufferFunctions& gl)
 {
+    // Every set of quarters holds, of the triangles of each quarter, half the sets.
     std::vector<std::uint16_t> all;
-    const std::size_t bytes =
-        std::size_t(JOIN_MASKS) * 3 * (2 * PATCH_CELLS * PATCH_CELLS + 4 * PATCH_CELLS) * 2;
+    const std::size_t bytes = std::size_t(JOIN_MASKS) * QUARTER_SETS / 2 * 3 *
+                              (2 * PATCH_CELLS * PATCH_CELLS + 4 * PATCH_CELLS) * 2;
     const bool made = TryAllocating("Terrain draw: join index lists", bytes, [&] {
         for (int mask = 0; mask < JOIN_MASKS; ++mask) {
             const std::vector<std::uint16_t> triangles = PatchTriangles(mask);
-            State.MaskFirst[mask] = std::int32_t(all.size());
-            State.MaskCount[mask] = std::int32_t(triangles.size());
-            all.insert(all.end(), triangles.begin(), triangles.end());
+            for (int quarters = 1; quarters < QUARTER_SETS; ++quarters) {
+                State.MaskFirst[mask][quarters] = std::int32_t(all.size());
+                for (std::size_t t = 0; t < triangles.size(); t += 3)
+                    if (quarters >> TriangleQuarter(triangles[t], triangles[t + 1],
+                                                    triangles[t + 2]) & 1)
+                        all.insert(all.end(), triangles.begin() + std::ptrdiff_t(t),
+                                   triangles.begin() + std::ptrdiff_t(t + 3));
+                State.MaskCount[mask][quarters] =
+                    std::int32_t(all.size()) - State.MaskFirst[mask][quarters];
+            }
         }
     });
     if (!made) return false;
@@ -301,9 +309,11 @@ void TerrainLOD::Draw(float MaxPixelError)
         glVertexPointer(3, GL_FLOAT, sizeof(PatchVertex), nullptr);
         glNormalPointer(GL_SHORT, sizeof(PatchVertex),
                         reinterpret_cast<const void*>(offsetof(PatchVertex, NX)));
-        glDrawElements(GL_TRIANGLES, s.MaskCount[patch.Mask], GL_UNSIGNED_SHORT,
-                       reinterpret_cast<const void*>(std::size_t(s.MaskFirst[patch.Mask]) * 2));
-        s.Triangles += s.MaskCount[patch.Mask] / 3;
+        const std::int32_t first = s.MaskFirst[patch.Mask][patch.Quarters];
+        const std::int32_t count = s.MaskCount[patch.Mask][patch.Quarters];
+        glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_SHORT,
+                       reinterpret_cast<const void*>(std::size_t(first) * 2));
+        s.Triangles += count / 3;
         ++s.Patches;
     }
     EndState(saved);

@@ -214,6 +214,7 @@ int HiddenPatchCulling::Parts(const LodTree& Tree, const FieldPlacement& Place,
         for (std::int32_t i = 0; i < across; ++i) {
             const PatchKey part = {level, Key.Column * across + i, Key.Row * across + j};
             if (part.Column >= finer.NodesAcross || part.Row >= finer.NodesDeep) continue;
+            const int half = across / 2;
             const PatchBox box = PatchBounds(Tree, Place, part);
             const double x0 = box.Min[0] - Eye_[0], x1 = box.Max[0] - Eye_[0];
             const double z0 = box.Min[2] - Eye_[2], z1 = box.Max[2] - Eye_[2];
@@ -222,6 +223,8 @@ int HiddenPatchCulling::Parts(const LodTree& Tree, const FieldPlacement& Place,
             p.Nearest = Length(gap(x0, x1), gap(z0, z1));
             p.Farthest = Length(std::max(-x0, x1), std::max(-z0, z1));
             p.AroundEye = !(p.Nearest > 0);
+            p.Quarters =
+                half == 0 ? ALL_QUARTERS : 1 << ((i >= half ? 1 : 0) + (j >= half ? 2 : 0));
             // Outside the rectangle its corners span less than half the horizon.
             const double reference = HorizonPosition(0.5 * (x0 + x1), 0.5 * (z0 + z1));
             p.First = p.Last = reference;
@@ -238,19 +241,22 @@ int HiddenPatchCulling::Parts(const LodTree& Tree, const FieldPlacement& Place,
     return count;
 }
 
-bool HiddenPatchCulling::BelowHorizon(const LodTree& Tree, const FieldPlacement& Place,
-                                      const PatchKey& Key) const
+int HiddenPatchCulling::QuartersInSight(const LodTree& Tree, const FieldPlacement& Place,
+                                        const PatchKey& Key) const
 {
     Part parts[MAX_PARTS];
     const int count = Parts(Tree, Place, Key, parts);
-    for (int n = 0; n < count; ++n) {
+    int inSight = 0;
+    for (int n = 0; n < count && inSight != ALL_QUARTERS; ++n) {
         const Part& p = parts[n];
-        if (p.AroundEye || !std::isfinite(p.Top)) return false;
+        if (inSight & p.Quarters) continue;
+        bool below = !p.AroundEye && std::isfinite(p.Top);
         const auto last = std::int64_t(std::floor(p.Last));
-        for (auto k = std::int64_t(std::floor(p.First)); k <= last; ++k)
-            if (!(double(Horizon_[Direction(k)]) > p.Top)) return false;
+        for (auto k = std::int64_t(std::floor(p.First)); below && k <= last; ++k)
+            below = double(Horizon_[Direction(k)]) > p.Top;
+        if (!below) inSight |= p.Quarters;
     }
-    return count > 0;
+    return inSight;
 }
 
 void HiddenPatchCulling::Raise(const LodTree& Tree, const FieldPlacement& Place,
@@ -264,7 +270,8 @@ void HiddenPatchCulling::Raise(const LodTree& Tree, const FieldPlacement& Place,
         // Only directions wholly inside the part's span: every ray there passes over it. Rounded
         // down to single precision, so the stored slope never claims more than the part gives.
         float slope = float(p.Bottom);
-        if (double(slope) > p.Bottom) slope = std::nextafter(slope, -std::numeric_limits<float>::infinity());
+        if (double(slope) > p.Bottom)
+            slope = std::nextafter(slope, -std::numeric_limits<float>::infinity());
         const auto last = std::int64_t(std::floor(p.Last));
         for (auto k = std::int64_t(std::ceil(p.First)); k < last; ++k) {
             float& h = Horizon_[Direction(k)];
@@ -273,9 +280,10 @@ void HiddenPatchCulling::Raise(const LodTree& Tree, const FieldPlacement& Place,
     }
 }
 
-bool HiddenPatchCulling::Cull(const SampleGrid& Grid, const LodTree& Tree, const FieldPlacement& Place,
-                              const ViewClip& View, const PatchSelector& Selection,
-                              std::vector<DrawnPatch>& Drawn, int& HiddenCount)
+bool HiddenPatchCulling::Cull(const SampleGrid& Grid, const LodTree& Tree,
+                              const FieldPlacement& Place, const ViewClip& View,
+                              const PatchSelector& Selection, std::vector<DrawnPatch>& Drawn,
+                              int& HiddenCount)
 {
     HiddenCount = 0;
     double reach = 0;
@@ -319,11 +327,13 @@ bool HiddenPatchCulling::Cull(const SampleGrid& Grid, const LodTree& Tree, const
             std::pop_heap(Waiting_.begin(), Waiting_.end(), laterOut);
             Waiting_.pop_back();
         }
-        if (BelowHorizon(Tree, Place, c.Patch.Key)) {
+        const int inSight = QuartersInSight(Tree, Place, c.Patch.Key);
+        if (inSight == 0) {
             ++HiddenCount;
             continue;
         }
         Drawn.push_back(c.Patch);
+        Drawn.back().Quarters = inSight;
         Waiting_.push_back(std::uint32_t(i));
         std::push_heap(Waiting_.begin(), Waiting_.end(), laterOut);
     }

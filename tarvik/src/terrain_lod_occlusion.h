@@ -28,19 +28,21 @@ class HiddenPatchCulling {
 public:
     // False, with a reason recorded, when its working memory cannot be allocated.
     bool Prepare();
-    // Removes from Drawn the patches the others hide (and counts them in HiddenCount), orders the
-    // rest nearest first, and returns true. Returns false with Drawn as it was when the view
+    // Removes from Drawn the patches the others hide (and counts them in HiddenCount), leaves
+    // hidden quarters out of the rest (DrawnPatch::Quarters), orders them nearest first, and
+    // returns true. Returns false with Drawn as it was when the view
     // does not allow the argument above: no centre of projection, the eye not over the field or
     // too near the surface, or a drawn patch beside one left out of the view that is too coarse
     // to meet it on its samples. When true, no triangle's underside can show either: a ray
     // reaches one only from below the surface.
-    bool Cull(const SampleGrid& Grid, const LodTree& Tree, const FieldPlacement& Place, const ViewClip& View,
-              const PatchSelector& Selection, std::vector<DrawnPatch>& Drawn, int& HiddenCount);
+    bool Cull(const SampleGrid& Grid, const LodTree& Tree, const FieldPlacement& Place,
+              const ViewClip& View, const PatchSelector& Selection, std::vector<DrawnPatch>& Drawn,
+              int& HiddenCount);
     std::size_t Bytes() const;
 
-    // A patch is judged by parts: the tree's patches two levels finer that tile it. Each of its
-    // quads lies in one of them with all its vertices, so its surface there stays within that
-    // part's sample range.
+    // A patch is judged by parts: the tree's patches two levels finer that tile it (four to a
+    // quarter). Each of its quads lies in one of them with all its vertices, so its surface there
+    // stays within that part's sample range.
     static constexpr int MAX_PARTS = 16;
     struct Part {
         double Nearest, Farthest; // horizontal distances of its rectangle from the eye
@@ -48,6 +50,7 @@ public:
         double Top, Bottom; // steepest slope of a ray reaching its box; a ray this steep or less
                             // passes under the base of its box somewhere
         bool AroundEye;     // the eye stands over its rectangle
+        int Quarters;       // the patch's quarters it lies in
     };
 
 private:
@@ -57,7 +60,9 @@ private:
     };
     int Parts(const LodTree& Tree, const FieldPlacement& Place, const PatchKey& Key,
               Part (&Out)[MAX_PARTS]) const;
-    bool BelowHorizon(const LodTree& Tree, const FieldPlacement& Place, const PatchKey& Key) const;
+    // The quarters of a patch with a part not below the horizon (0: all hidden).
+    int QuartersInSight(const LodTree& Tree, const FieldPlacement& Place,
+                        const PatchKey& Key) const;
     void Raise(const LodTree& Tree, const FieldPlacement& Place, const PatchKey& Key);
 
     double Eye_[3] = {};

@@ -37,7 +37,9 @@ struct TerrainLODState {
     GLuint IndexBuffer = 0;
     // Patches beyond the cache, when one view needs more than it holds, pass through this one.
     GLuint StreamBuffer = 0;
-    std::int32_t MaskFirst[JOIN_MASKS] = {}, MaskCount[JOIN_MASKS] = {};
+    // Where the triangles of a join mask and a set of quarters start in the index buffer, and
+    // how many indices they take.
+    std::int32_t MaskFirst[JOIN_MASKS][QUARTER_SETS] = {}, MaskCount[JOIN_MASKS][QUARTER_SETS] = {};
     std::unordered_map<std::uint64_t, PatchBuffer> Buffers;
     std::uint64_t Frame = 0;
     std::vector<DrawnPatch> Drawn;

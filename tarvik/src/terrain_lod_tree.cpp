@@ -366,6 +366,20 @@ void SplitTriangle(std::vector<std::uint16_t>& Out, int Mask, const int (&I)[3],
 
 } // namespace
 
+int TriangleQuarter(std::uint16_t A, std::uint16_t B, std::uint16_t C)
+{
+    std::int32_t across = 0, deep = 0;
+    for (const std::uint16_t v : {A, B, C}) {
+        std::int32_t i = 0, j = 0;
+        PatchVertexHalfSteps(v, i, j);
+        across += i;
+        deep += j;
+    }
+    // The centroid (a third of the sums, in half steps) lies inside the triangle's quad, so on
+    // one side of the middle, PATCH_CELLS half steps in.
+    return (across > 3 * PATCH_CELLS ? 1 : 0) + (deep > 3 * PATCH_CELLS ? 2 : 0);
+}
+
 std::vector<std::uint16_t> PatchTriangles(int Mask)
 {
     std::vector<std::uint16_t> out;

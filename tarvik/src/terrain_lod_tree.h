@@ -113,6 +113,12 @@ void FillPatchVertices(const SampleGrid& Grid, const FieldPlacement& Place, cons
 // counter-clockwise seen from above.
 std::vector<std::uint16_t> PatchTriangles(int Mask);
 
+// Quarters of a patch, as bits of a set: the quads of the first half of its columns and rows
+// are quarter 0, then 1 across, 2 deep, 3 both. Every triangle lies in one quarter.
+constexpr int ALL_QUARTERS = 15;
+constexpr int QUARTER_SETS = 16;
+int TriangleQuarter(std::uint16_t A, std::uint16_t B, std::uint16_t C);
+
 // A view: the clip transform (projection × modelview, column-major as OpenGL gives it) and the
 // viewport size in pixels.
 struct ViewClip {
@@ -124,6 +130,7 @@ struct ViewClip {
 struct DrawnPatch {
     PatchKey Key;
     int Mask = 0;
+    int Quarters = ALL_QUARTERS; // the quarters drawn, when nearer terrain hides the rest
 };
 
 // Chooses the patches of a view: each patch is refined while its error bound (with joined
