@@ -445,18 +445,19 @@ double ProjectedError(const ViewClip& View, const PatchBox& Box, double Error)
     const double nearest =
         std::max({LeastOver(Box, m[3], m[7], m[11], m[15]), leastMagnitude(0), leastMagnitude(1)});
     if (!(nearest > 0)) return std::numeric_limits<double>::infinity();
-    // A vertical step e moves x/w by at most e × (|dx/dy| + |x/w| × |dw/dy|) / w, where |x/w| is
-    // at most 1 on the screen and at most max |x| / least w over the box; likewise y/w. Half the
+    // A vertical step e moves x/w by e × (dx/dy − x/w × dw/dy) / w. Over the part of the box in
+    // view, x/w lies between the least x over the least w and the largest x over the least w
+    // (and within ±1); the move is largest at one end of that range. Likewise y/w. Half the
     // viewport maps one unit of x/w or y/w to pixels.
-    const auto largestRatio = [&](int k) {
-        const double magnitude = std::max(-LeastOver(Box, m[k], m[k + 4], m[k + 8], m[k + 12]),
-                                          LargestOver(Box, m[k], m[k + 4], m[k + 8], m[k + 12]));
-        return std::min(1.0, magnitude / nearest);
+    const auto largestMove = [&](int k) {
+        const double least = LeastOver(Box, m[k], m[k + 4], m[k + 8], m[k + 12]);
+        const double largest = LargestOver(Box, m[k], m[k + 4], m[k + 8], m[k + 12]);
+        const double low = least < 0 ? std::max(-1.0, least / nearest) : 0.0;
+        const double high = largest > 0 ? std::min(1.0, largest / nearest) : 0.0;
+        return std::max(std::fabs(m[k + 4] - low * m[7]), std::fabs(m[k + 4] - high * m[7]));
     };
-    const double across =
-        0.5 * View.ViewportWidth * (std::fabs(m[4]) + largestRatio(0) * std::fabs(m[7]));
-    const double up =
-        0.5 * View.ViewportHeight * (std::fabs(m[5]) + largestRatio(1) * std::fabs(m[7]));
+    const double across = 0.5 * View.ViewportWidth * largestMove(0);
+    const double up = 0.5 * View.ViewportHeight * largestMove(1);
     return Error * std::sqrt(across * across + up * up) / nearest;
 }
 
