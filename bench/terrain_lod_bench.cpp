@@ -295,8 +295,8 @@ int Child(int Side)
     FILE* out = std::fopen(("terrain_lod_" + std::to_string(Side) + ".txt").c_str(), "w");
     if (out == nullptr) return 4;
     std::fprintf(out,
-                 "%.3f %.3f %.3f %.3f %.3f %.3f %.3f %.3f %.0f %.0f %.0f %.0f %.3f %.1f %.1f\n", load,
-                 build, bestBuild, copy, flight.frames[0], Median(flight.frames),
+                 "%.3f %.3f %.3f %.3f %.3f %.3f %.3f %.3f %.0f %.0f %.0f %.0f %.3f %.1f %.1f\n",
+                 load, build, bestBuild, copy, flight.frames[0], Median(flight.frames),
                  Percentile99(flight.frames), Median(fill),
                  std::max(peak.workingSet - before.workingSet, 0.0),
                  std::max(peak.pagefile - before.pagefile, 0.0), held, flight.triangles, firstFill,
