@@ -832,6 +832,27 @@ TEST_F(TerrainDraw, AViewNeedingMorePatchesThanTheCacheHoldsDrawsThemAllWithinTh
     int keyed = 0;
     for (std::size_t i = 0; i < pixels.size(); i += 4) keyed += IsKey(&pixels[i]);
     EXPECT_EQ(keyed, 0) << "every patch is drawn";
+
+    // Coarser views next: the full cache sets buffers aside and writes the new patches into
+    // them. The pictures match those of a terrain that never held other patches.
+    TerrainLOD fresh;
+    ASSERT_TRUE(fresh.Build(RoughField(1201, 1201, 4), 1.0f, 0.0005f));
+    for (const double tolerance : {4.0, 1.0, 16.0}) {
+        SCOPED_TRACE(testing::Message() << "tolerance " << tolerance);
+        LitScene();
+        LookFrom({{100, 60, 300}, {0, 0, 0}});
+        Terrain.Draw(float(tolerance));
+        const Picture reused = ReadPicture();
+        LitScene();
+        LookFrom({{100, 60, 300}, {0, 0, 0}});
+        fresh.Draw(float(tolerance));
+        const Picture reference = ReadPicture();
+        EXPECT_EQ(PixelsOfAnotherColour(reused, reference), 0);
+        EXPECT_LE(BufferNamesInUse(), before + 2 * cacheCapacity + 4);
+    }
+    glDisable(GL_LIGHTING);
+    fresh.Release();
+    EXPECT_LE(BufferNamesInUse(), before + cacheCapacity + 2);
     Terrain.Release();
     EXPECT_EQ(BufferNamesInUse(), before);
 }

@@ -114,7 +114,9 @@ TTerrainStats TerrainLOD::LastStats() const
         for (const auto& counts : s.MaskCount)
             for (std::int32_t count : counts) indices += std::size_t(count);
     const std::size_t bytes = sizeof s + s.Field.Samples.capacity() * 2 + s.Tree.Bytes() +
-                              s.Selector.Bytes() + s.Culling.Bytes() + s.Buffers.size() * (PATCH_BUFFER_BYTES + 32) +
+                              s.Selector.Bytes() + s.Culling.Bytes() +
+                              s.Buffers.size() * (PATCH_BUFFER_BYTES + 32) +
+                              s.Spare.size() * PATCH_BUFFER_BYTES + s.Spare.capacity() * 4 +
                               (s.StreamBuffer != 0 ? PATCH_BUFFER_BYTES : 0) + indices * 2 +
                               s.Drawn.capacity() * sizeof(DrawnPatch) +
                               s.Scratch.capacity() * sizeof(PatchVertex) +

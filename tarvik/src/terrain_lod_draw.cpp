@@ -44,35 +44,51 @@ bool MakeIndexBuffer(TerrainLODState& State, const Tarvik::VertexBufferFunctions
     return true;
 }
 
-// Makes room for one more patch buffer when the cache is full: frees the least recently drawn
-// quarter of the buffers not drawn this frame at once (one pass over the cache, not one per new
-// patch), keeping one of the freed names for reuse, which it returns (0 when none was freed).
-GLuint MakeRoom(TerrainLODState& State, const Tarvik::VertexBufferFunctions& gl)
+// Makes room when the cache is full: the least recently drawn quarter of the buffers not drawn
+// this frame become spares at once (one pass over the cache, not one per new patch).
+void MakeRoom(TerrainLODState& State)
 {
-    if ((State.Buffers.size() + 1) * PATCH_BUFFER_BYTES <= PATCH_CACHE_BYTES) return 0;
     std::vector<std::pair<std::uint64_t, std::uint64_t>>& stale = State.Stale;
     stale.clear();
-    if (!TryAllocating("Terrain draw: patch cache", State.Buffers.size() * sizeof stale[0],
-                       [&] { stale.reserve(State.Buffers.size()); }))
-        return 0;
+    if (!TryAllocating("Terrain draw: patch cache", State.Buffers.size() * (sizeof stale[0] + 4),
+                       [&] {
+                           stale.reserve(State.Buffers.size());
+                           State.Spare.reserve(State.Spare.size() + State.Buffers.size());
+                       }))
+        return;
     for (const auto& entry : State.Buffers)
         if (entry.second.LastDrawn < State.Frame)
             stale.push_back({entry.second.LastDrawn, entry.first});
-    if (stale.empty()) return 0; // everything cached is in view: keep it
+    if (stale.empty()) return; // everything cached is in view: keep it
     const std::size_t count =
         std::min(stale.size(), std::max<std::size_t>(1, State.Buffers.size() / 4));
     const auto cut = stale.begin() + std::ptrdiff_t(count);
     std::nth_element(stale.begin(), cut - 1, stale.end());
-    GLuint reuse = 0;
     for (auto it = stale.begin(); it != cut; ++it) {
         const auto found = State.Buffers.find(it->second);
-        if (reuse == 0)
-            reuse = found->second.Buffer;
-        else
-            gl.DeleteBuffers(1, &found->second.Buffer);
+        State.Spare.push_back(found->second.Buffer);
         State.Buffers.erase(found);
     }
-    return reuse;
+}
+
+// A buffer for a new patch: a spare (already of the patch size: Fresh false), or a new name
+// while the cache has room (Fresh true); 0 when the view alone fills the cache.
+GLuint BufferForNewPatch(TerrainLODState& State, const Tarvik::VertexBufferFunctions& gl,
+                         bool& Fresh)
+{
+    Fresh = false;
+    if (State.Spare.empty() &&
+        (State.Buffers.size() + 1) * PATCH_BUFFER_BYTES <= PATCH_CACHE_BYTES) {
+        GLuint name = 0;
+        gl.GenBuffers(1, &name);
+        Fresh = true;
+        return name;
+    }
+    if (State.Spare.empty()) MakeRoom(State);
+    if (State.Spare.empty()) return 0;
+    const GLuint name = State.Spare.back();
+    State.Spare.pop_back();
+    return name;
 }
 
 // The vertex buffer of a patch, made when missing; 0 when memory runs out.
@@ -91,10 +107,11 @@ GLuint PatchBufferFor(TerrainLODState& State, const Tarvik::VertexBufferFunction
         return 0;
     FillPatchVertices(State.Grid(), State.Place, Key,
                       State.Tree.Levels[std::size_t(Key.Level)].Step, State.Scratch.data());
+    bool fresh = false;
     PatchBuffer entry;
-    entry.Buffer = MakeRoom(State, gl);
+    entry.Buffer = BufferForNewPatch(State, gl, fresh);
     entry.LastDrawn = State.Frame;
-    if (entry.Buffer == 0 && (State.Buffers.size() + 1) * PATCH_BUFFER_BYTES > PATCH_CACHE_BYTES) {
+    if (entry.Buffer == 0) {
         // The view alone needs more than the cache holds: the rest pass through one buffer
         // each frame, so memory stays bounded however many patches a view asks for.
         if (State.StreamBuffer == 0) gl.GenBuffers(1, &State.StreamBuffer);
@@ -105,15 +122,18 @@ GLuint PatchBufferFor(TerrainLODState& State, const Tarvik::VertexBufferFunction
     }
     if (!TryAllocating("Terrain draw: patch cache", 64,
                        [&] { State.Buffers.emplace(key, entry); })) {
-        if (entry.Buffer != 0) gl.DeleteBuffers(1, &entry.Buffer);
+        gl.DeleteBuffers(1, &entry.Buffer);
         return 0;
     }
-    PatchBuffer& stored = State.Buffers[key];
-    if (stored.Buffer == 0) gl.GenBuffers(1, &stored.Buffer);
-    gl.BindBuffer(GL_ARRAY_BUFFER_ARB, stored.Buffer);
-    gl.BufferData(GL_ARRAY_BUFFER_ARB, GLsizeiptrARB(PATCH_BUFFER_BYTES), State.Scratch.data(),
-                  GL_STATIC_DRAW_ARB);
-    return stored.Buffer;
+    gl.BindBuffer(GL_ARRAY_BUFFER_ARB, entry.Buffer);
+    // A spare keeps its storage: writing into it costs far less than making new storage.
+    if (fresh)
+        gl.BufferData(GL_ARRAY_BUFFER_ARB, GLsizeiptrARB(PATCH_BUFFER_BYTES), State.Scratch.data(),
+                      GL_STATIC_DRAW_ARB);
+    else
+        gl.BufferSubData(GL_ARRAY_BUFFER_ARB, 0, GLsizeiptrARB(PATCH_BUFFER_BYTES),
+                         State.Scratch.data());
+    return entry.Buffer;
 }
 
 ViewClip CurrentView()
@@ -258,15 +278,17 @@ void EndState(const SavedBindings& Saved)
 
 void ReleaseTerrainBuffers(TerrainLODState& State)
 {
-    const bool haveBuffers =
-        !State.Buffers.empty() || State.IndexBuffer != 0 || State.StreamBuffer != 0;
+    const bool haveBuffers = !State.Buffers.empty() || !State.Spare.empty() ||
+                             State.IndexBuffer != 0 || State.StreamBuffer != 0;
     if (haveBuffers && Tarvik::HasVertexBufferObjects()) {
         const Tarvik::VertexBufferFunctions& gl = Tarvik::VertexBuffers();
         for (auto& entry : State.Buffers) gl.DeleteBuffers(1, &entry.second.Buffer);
+        if (!State.Spare.empty()) gl.DeleteBuffers(GLsizei(State.Spare.size()), State.Spare.data());
         if (State.IndexBuffer != 0) gl.DeleteBuffers(1, &State.IndexBuffer);
         if (State.StreamBuffer != 0) gl.DeleteBuffers(1, &State.StreamBuffer);
     }
     State.Buffers.clear();
+    State.Spare.clear();
     State.IndexBuffer = 0;
     State.StreamBuffer = 0;
 }

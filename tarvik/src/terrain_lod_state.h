@@ -10,7 +10,7 @@
 
 namespace TVK_Terrain {
 
-// Bytes of patch vertex buffers kept; when full, the least recently drawn quarter goes.
+// Bytes of patch vertex buffers kept; when full, the least recently drawn quarter is reused.
 constexpr std::size_t PATCH_CACHE_BYTES = std::size_t(24) << 20;
 constexpr std::size_t PATCH_BUFFER_BYTES = std::size_t(PATCH_VERTICES) * sizeof(PatchVertex);
 
@@ -41,6 +41,9 @@ struct TerrainLODState {
     // how many indices they take.
     std::int32_t MaskFirst[JOIN_MASKS][QUARTER_SETS] = {}, MaskCount[JOIN_MASKS][QUARTER_SETS] = {};
     std::unordered_map<std::uint64_t, PatchBuffer> Buffers;
+    // Buffers of patches that left the cache, kept with their storage for new patches; with the
+    // cached ones they stay within the cache's bytes.
+    std::vector<GLuint> Spare;
     std::uint64_t Frame = 0;
     std::vector<DrawnPatch> Drawn;
     std::vector<PatchVertex> Scratch;
