@@ -313,23 +313,25 @@ Eye OverGround(const TerrainLOD& Terrain, double X, double Z, double Height, dou
     return {{X, y, Z}, {X + Dx, y - Drop, Z + Dz}};
 }
 
+// The lit picture of a view and the statistics of drawing it.
+std::pair<TTerrainStats, Picture> LitPicture(TerrainLOD& Terrain, const Eye& View,
+                                             double Tolerance)
+{
+    LitScene();
+    LookFrom(View);
+    Terrain.Draw(float(Tolerance));
+    return {Terrain.LastStats(), ReadPicture()};
+}
+
 // Draws the view with occlusion culling off and on and compares the pictures; returns the
 // statistics of both draws.
 std::pair<TTerrainStats, TTerrainStats> DrawBothWays(TerrainLOD& Terrain, const Eye& View,
                                                      double Tolerance)
 {
-    LitScene();
-    LookFrom(View);
     Terrain.SetOcclusionCulling(false);
-    Terrain.Draw(float(Tolerance));
-    const TTerrainStats all = Terrain.LastStats();
-    const Picture every = ReadPicture();
-    LitScene();
-    LookFrom(View);
+    const auto [all, every] = LitPicture(Terrain, View, Tolerance);
     Terrain.SetOcclusionCulling(true);
-    Terrain.Draw(float(Tolerance));
-    const TTerrainStats culled = Terrain.LastStats();
-    const Picture some = ReadPicture();
+    const auto [culled, some] = LitPicture(Terrain, View, Tolerance);
     EXPECT_EQ(all.HiddenPatches, 0);
     EXPECT_EQ(culled.Patches + culled.HiddenPatches, all.Patches);
     // Undersides are culled too: they show only where a sample lies on a crest's edge exactly.
@@ -839,15 +841,10 @@ TEST_F(TerrainDraw, AViewNeedingMorePatchesThanTheCacheHoldsDrawsThemAllWithinTh
     ASSERT_TRUE(fresh.Build(RoughField(1201, 1201, 4), 1.0f, 0.0005f));
     for (const double tolerance : {4.0, 1.0, 16.0}) {
         SCOPED_TRACE(testing::Message() << "tolerance " << tolerance);
-        LitScene();
-        LookFrom({{100, 60, 300}, {0, 0, 0}});
-        Terrain.Draw(float(tolerance));
-        const Picture reused = ReadPicture();
-        LitScene();
-        LookFrom({{100, 60, 300}, {0, 0, 0}});
-        fresh.Draw(float(tolerance));
-        const Picture reference = ReadPicture();
-        EXPECT_EQ(PixelsOfAnotherColour(reused, reference), 0);
+        const Eye view = {{100, 60, 300}, {0, 0, 0}};
+        EXPECT_EQ(PixelsOfAnotherColour(LitPicture(Terrain, view, tolerance).second,
+                                        LitPicture(fresh, view, tolerance).second),
+                  0);
         EXPECT_LE(BufferNamesInUse(), before + 2 * cacheCapacity + 4);
     }
     glDisable(GL_LIGHTING);

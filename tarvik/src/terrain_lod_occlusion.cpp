@@ -152,7 +152,18 @@ double Wrapped(double Turn)
     return Turn;
 }
 
-double Length(double X, double Z) { return std::sqrt(X * X + Z * Z); }
+// The least and the largest horizontal distance from Eye to the rectangle of Box.
+void RectangleDistances(const PatchBox& Box, const double (&Eye)[3], double& Nearest,
+                        double& Farthest)
+{
+    const double x0 = Box.Min[0] - Eye[0], x1 = Box.Max[0] - Eye[0];
+    const double z0 = Box.Min[2] - Eye[2], z1 = Box.Max[2] - Eye[2];
+    const auto gap = [](double a, double b) { return a > 0 ? a : b < 0 ? -b : 0.0; };
+    const double gx = gap(x0, x1), gz = gap(z0, z1);
+    const double fx = std::max(-x0, x1), fz = std::max(-z0, z1);
+    Nearest = std::sqrt(gx * gx + gz * gz);
+    Farthest = std::sqrt(fx * fx + fz * fz);
+}
 
 std::size_t Direction(std::int64_t Position)
 {
@@ -218,10 +229,8 @@ int HiddenPatchCulling::Parts(const LodTree& Tree, const FieldPlacement& Place,
             const PatchBox box = PatchBounds(Tree, Place, part);
             const double x0 = box.Min[0] - Eye_[0], x1 = box.Max[0] - Eye_[0];
             const double z0 = box.Min[2] - Eye_[2], z1 = box.Max[2] - Eye_[2];
-            const auto gap = [](double a, double b) { return a > 0 ? a : b < 0 ? -b : 0.0; };
             Part& p = Out[count++];
-            p.Nearest = Length(gap(x0, x1), gap(z0, z1));
-            p.Farthest = Length(std::max(-x0, x1), std::max(-z0, z1));
+            RectangleDistances(box, Eye_, p.Nearest, p.Farthest);
             p.AroundEye = !(p.Nearest > 0);
             p.Quarters =
                 half == 0 ? ALL_QUARTERS : 1 << ((i >= half ? 1 : 0) + (j >= half ? 2 : 0));
@@ -300,16 +309,12 @@ bool HiddenPatchCulling::Cull(const SampleGrid& Grid, const LodTree& Tree,
     Candidates_.reserve(Drawn.size());
     Waiting_.reserve(Drawn.size());
     for (const DrawnPatch& patch : Drawn) {
-        const PatchBox box = PatchBounds(Tree, Place, patch.Key);
-        const double x0 = box.Min[0] - Eye_[0], x1 = box.Max[0] - Eye_[0];
-        const double z0 = box.Min[2] - Eye_[2], z1 = box.Max[2] - Eye_[2];
-        const auto gap = [](double a, double b) { return a > 0 ? a : b < 0 ? -b : 0.0; };
+        double nearest = 0, farthest = 0;
+        RectangleDistances(PatchBounds(Tree, Place, patch.Key), Eye_, nearest, farthest);
         // Rounded outward, so that the order of raising stays on the safe side.
-        const float nearest = std::nextafter(float(Length(gap(x0, x1), gap(z0, z1))), 0.0f);
-        const float farthest =
-            std::nextafter(float(Length(std::max(-x0, x1), std::max(-z0, z1))),
-                           std::numeric_limits<float>::infinity());
-        Candidates_.push_back({patch, nearest, farthest});
+        Candidates_.push_back(
+            {patch, std::nextafter(float(nearest), 0.0f),
+             std::nextafter(float(farthest), std::numeric_limits<float>::infinity())});
     }
     std::sort(Candidates_.begin(), Candidates_.end(),
               [](const Candidate& a, const Candidate& b) { return a.Nearest < b.Nearest; });
