@@ -7,6 +7,7 @@
 #include "frame_pacing.h"
 #include "frame_rate.h"
 #include "gl_extensions.h"
+#include "input.h"
 
 namespace Tarvik {
 
@@ -66,6 +67,7 @@ void DrawOneFrame(HDC dc, TVKProcedure drawScene, DWORD programStart, std::int64
     GetFramesRate = clock.GetFramesRate;
     ElapsedTime = clock.ElapsedTime;
     NoteFrameStart(frameStart);
+    InputFrameBegin();
     if (drawScene) drawScene();
     SwapBuffers(dc);
 }
@@ -101,7 +103,8 @@ void WaitForMessages(std::int64_t hundredNs)
 // One pass of a limited loop with an empty queue: a frame when one is due, a wait otherwise.
 void PaceFrame(HDC dc, TVKProcedure drawScene, DWORD programStart)
 {
-    if (Loop.windowMinimised) {
+    // Asked of the window too: only a window that really is minimised may stop the frames.
+    if (Loop.windowMinimised && IsIconic(HWindow)) {
         WaitForMessages(UNTIL_A_MESSAGE);
         return;
     }
@@ -158,6 +161,7 @@ void SetFrameLimit(std::int32_t FramesPerSecond)
                       FramesPerSecond, FRAME_LIMIT_MAX);
         return;
     }
+    if (FramesPerSecond == Loop.frameLimit) return; // called every frame, it must keep the rhythm
     Loop.frameLimit = FramesPerSecond;
     Loop.schedule = FrameSchedule{}; // a new rhythm from the next frame
 }

@@ -10,6 +10,7 @@
 //   frame_loop.cpp    the message pump, the tick count, the buffer swap, the frame-rate timer,
 //                     the high-resolution counter and the waits of a limited loop
 //   gl_extensions.cpp OpenGL entry points beyond 1.1, by name through WGL
+//   pixel_ray.cpp     whether a rendering context is current before reading its matrices
 //   bitmap_file.cpp   whether a file exists (the pixels come from the checked BMP reader)
 //   bitmap_region.cpp bitmaps built from checked files, memory contexts, palettes, regions
 //   image_button.cpp  the image button control: its class, painting, regions, capture, clicks

@@ -656,6 +656,104 @@ extern TARVIK_API TGLVertex MY;
 /// \param Speed the mouse factor for the messages handled after this call.
 TARVIK_API void SetGLMouseMove(std::int32_t XYZ, std::int32_t Speed);
 
+// ---------------------------------------------------------------- input events, fly camera, pixel rays
+/// Keys, clicks, typed characters and wheel steps as events, beside the held-key table #SetKey.
+/// Presses, releases and wheel steps are latched when each frame of SetGLMsgWithFPS() begins, so
+/// the frame procedure sees everything that happened since the previous frame began, a tap
+/// between two frames included; clicks and characters wait in queues until taken.
+
+/// True when the key went down at least once since the previous frame began (auto-repeat while
+/// it is held is not a press). Latched when each frame begins: the same answer for the whole
+/// frame. Escape is never seen (it ends the loop); system keys (Alt combinations) are not.
+/// \param Key a virtual-key code, for example 'W' or VK_SPACE.
+/// \return whether it was pressed; false outside the loop until its first frame.
+TARVIK_API bool KeyPressed(std::uint8_t Key);
+/// True when the key went up at least once since the previous frame began; latched like
+/// KeyPressed().
+/// \param Key a virtual-key code.
+/// \return whether it was released.
+TARVIK_API bool KeyReleased(std::uint8_t Key);
+
+/// One mouse-button press over the OpenGL window, as NextMouseClick() gives it.
+struct TMouseClick {
+    /// 0 left, 1 right, 2 middle.
+    std::int32_t Button;
+    /// Client x in pixels, from the left edge (negative or beyond the width under capture).
+    std::int32_t X;
+    /// Client y in pixels, from the top edge.
+    std::int32_t Y;
+};
+/// Number of presses the click queue holds; past that the oldest is dropped.
+constexpr int MOUSE_CLICK_QUEUE_SIZE = 64;
+/// Takes the oldest press not yet taken from the click queue (#MOUSE_CLICK_QUEUE_SIZE presses;
+/// when full, a new press drops the oldest). Presses are queued as the window procedure receives
+/// them, in or out of a frame.
+/// \param Click receives the press; unchanged when there is none.
+/// \return false when the queue is empty.
+TARVIK_API bool NextMouseClick(TMouseClick& Click);
+
+/// Number of characters the character queue holds; past that the oldest is dropped.
+constexpr int CHAR_QUEUE_SIZE = 256;
+/// Takes the oldest typed character not yet taken, as a Unicode code point (from WM_CHAR, a
+/// surrogate pair making one code point, or WM_UNICHAR). Control characters come too: 8 for
+/// Backspace, 13 for Enter, 9 for Tab. A lone surrogate or a value that is no code point comes
+/// as U+FFFD. Characters typed into the window of the library's "GLWindow" class (an ANSI
+/// window) arrive in the ANSI code page and are converted. #CHAR_QUEUE_SIZE characters are
+/// kept; when full, a new one drops the oldest.
+/// \param Char receives the code point; unchanged when there is none.
+/// \return false when the queue is empty.
+TARVIK_API bool NextChar(std::uint32_t& Char);
+/// Wheel units in one step of a notched wheel (WHEEL_DELTA).
+constexpr std::int32_t WHEEL_UNITS_PER_STEP = 120;
+/// Whole wheel steps since the previous frame began, latched when each frame begins: positive
+/// when the wheel turned forward (away from the user). Finer wheels' partial steps add up and
+/// count when they make a whole step (120 units).
+/// \return the steps of this frame; 0 outside the loop until its first frame.
+TARVIK_API std::int32_t MouseWheelSteps();
+
+/// The ray under a client pixel, through the current projection matrix, modelview matrix and
+/// viewport (read from OpenGL; the client height #Height turns the top-left pixel origin into
+/// OpenGL's bottom-left one). The ray passes through the pixel's centre. Use it to pick what the
+/// mouse is over: `PixelRay(SetOMX, SetOMY, Origin, Direction)` after setting up the frame's
+/// matrices.
+/// \param X client x in pixels, from the left. \param Y client y in pixels, from the top.
+/// \param Origin receives the point on the near plane, in the modelview's object coordinates.
+/// \param Direction receives the unit direction away from the eye.
+/// \return true with both set; false, with both unchanged and a reason for GetLastFailure(),
+///         when no OpenGL context is current, the viewport is empty or the matrices are singular.
+TARVIK_API bool PixelRay(std::int32_t X, std::int32_t Y, TGLVector& Origin, TGLVector& Direction);
+
+/// A first-person camera that flies: keys move it, a right-button drag turns it. Call Update()
+/// once per frame with the frame time, then Apply() after the projection set-up and before the
+/// scene.
+struct TARVIK_API TFlyCamera {
+    /// Eye position in world units.
+    TGLVector Position{0, 0, 0};
+    /// Degrees about +y; 0 looks toward −z, 90 toward −x (a left turn seen from above). Kept
+    /// within [0, 360) by Update().
+    float Heading = 0;
+    /// Degrees above the horizon; held to [−89, 89] by Update().
+    float Pitch = 0;
+    /// World units a second.
+    float Speed = 10;
+    /// Degrees turned per pixel of right-button drag.
+    float TurnSpeed = 0.25f;
+    /// Turns by the right-button drag of this frame (rightward lowers #Heading, a turn to the
+    /// right; downward lowers #Pitch), then moves `Seconds` × #Speed world units (four times as
+    /// far while Shift is held) by the held keys (#SetKey): W or Up forward and S or Down back
+    /// along the view, pitch included; D or Right and A or Left sideways; E or Page Up and Q or
+    /// Page Down along +y and −y. Keys pressed together move along their sum, scaled to that
+    /// distance; opposite keys cancel. The drag is latched when each frame begins and taken by
+    /// the first Update() of the frame. A `Seconds` that is not a positive finite number moves
+    /// nothing.
+    /// \param Seconds the time to move for, normally GetFrameTime().
+    void Update(double Seconds);
+    /// Loads the view into the modelview matrix, as glLoadIdentity() then gluLookAt() from
+    /// #Position toward the view direction with +y up would; the matrix mode is left as it was.
+    /// Needs a current rendering context.
+    void Apply() const;
+};
+
 // ---------------------------------------------------------------- projection and render state
 /// Horizontal offset for 2D overlays set by OpenGL_I2D(): q − 2.05, where q is the integer
 /// quotient #Height / #Width (−2.05 for any window wider than tall). The library does not read
