@@ -1,10 +1,17 @@
-// The window procedure's input state, driven through real messages, and the mouse camera.
+// The window procedure's input state and input events, driven through real messages and the real
+// frame loop; the mouse camera, the fly camera's view and pixel rays, checked through OpenGL.
 #include "support/window_fixture.h"
+
+#include "input.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
 
 using namespace Tarvik;
 
@@ -28,6 +35,7 @@ protected:
         XRot2 = YRot2 = Depth2 = 0;
         MouseFree = false;
         MSpeed = 2;
+        ForgetPointerHistory();
     }
     void TearDown() override
     {
@@ -127,13 +135,24 @@ TEST_F(InputTest, KeyTableFollowsKeyMessagesAndAnyReleaseEndsMouseLook)
     Send(WM_KEYUP, 70000);
 }
 
+// Where mouse look pulls the cursor in a window: the client area's centre, on the screen.
+POINT ClientCentreOnScreen()
+{
+    RECT client;
+    GetClientRect(HWindow, &client);
+    POINT centre = {client.right / 2, client.bottom / 2};
+    ClientToScreen(HWindow, &centre);
+    return centre;
+}
+
 TEST_F(InputTest, MouseLookTurnsClampsAndRecentresTheCursor)
 {
     SetForegroundWindow(HWindow);
     if (GetForegroundWindow() != HWindow) GTEST_SKIP() << "the window cannot take the foreground";
     MouseFree = true;
-    const int cx = Width / 2;
-    const int cy = Height / 2;
+    const POINT centre = ClientCentreOnScreen();
+    const int cx = centre.x;
+    const int cy = centre.y;
     SetCursorPos(cx + 50, cy + 20);
     Send(WM_MOUSEMOVE, 0, 10, 10);
     EXPECT_FLOAT_EQ(XRot, 1.0f);
@@ -146,6 +165,9 @@ TEST_F(InputTest, MouseLookTurnsClampsAndRecentresTheCursor)
     GetCursorPos(&cursor);
     EXPECT_EQ(cursor.x, cx);
     EXPECT_EQ(cursor.y, cy);
+    Send(WM_MOUSEMOVE, 0, 10, 10); // the move re-centring makes: nothing more turns
+    EXPECT_FLOAT_EQ(XRot, 1.0f);
+    EXPECT_FLOAT_EQ(YRot, 0.4f);
 
     struct Case {
         float start;
@@ -153,11 +175,14 @@ TEST_F(InputTest, MouseLookTurnsClampsAndRecentresTheCursor)
         float expected;
     } const cases[] = {{59.9f, 50, 60.0f}, {-59.5f, -100, -60.0f}, {0.0f, 100, 2.0f}};
     for (const Case& c : cases) {
+        InputFrameBegin(); // each case in a frame of its own: the cursor is re-centred once a frame
         YRot = YRot2 = c.start;
         SetCursorPos(cx, cy + c.below);
         Send(WM_MOUSEMOVE, 0, 10, 10);
         EXPECT_FLOAT_EQ(YRot, c.expected) << c.start;
         EXPECT_FLOAT_EQ(YRot2, c.expected) << c.start;
+        GetCursorPos(&cursor);
+        EXPECT_EQ(cursor.y, cy) << c.start;
     }
     // A left drag is not held to the mouse-look range.
     MouseFree = false;
@@ -165,6 +190,66 @@ TEST_F(InputTest, MouseLookTurnsClampsAndRecentresTheCursor)
     Send(WM_LBUTTONDOWN, MK_LBUTTON, 0, 0);
     Send(WM_MOUSEMOVE, MK_LBUTTON, 100, 0);
     EXPECT_FLOAT_EQ(YRot, 159);
+}
+
+// Ends the loop of this thread after `milliseconds` unless dismissed first. It posts from another
+// thread: a posted message is taken before input messages, so even a queue flooded with mouse
+// moves cannot hold it back (a timer could not get through).
+class LoopWatchdog {
+public:
+    explicit LoopWatchdog(DWORD milliseconds)
+        : dismissed_(CreateEventA(nullptr, TRUE, FALSE, nullptr)),
+          watcher_([this, milliseconds, thread = GetCurrentThreadId()] {
+              if (WaitForSingleObject(dismissed_, milliseconds) == WAIT_TIMEOUT)
+                  PostThreadMessageA(thread, WM_QUIT, 0, 0);
+          })
+    {
+    }
+    ~LoopWatchdog()
+    {
+        SetEvent(dismissed_);
+        watcher_.join();
+        CloseHandle(dismissed_);
+    }
+
+private:
+    HANDLE dismissed_;
+    std::thread watcher_;
+};
+
+// With mouse look on in a window, the loop keeps drawing: re-centring the cursor never floods the
+// queue, and a single move turns the camera once, however many frames follow.
+TEST_F(InputTest, MouseLookInAWindowLeavesTheFramesRunning)
+{
+    SetForegroundWindow(HWindow);
+    if (GetForegroundWindow() != HWindow) GTEST_SKIP() << "the window cannot take the foreground";
+    static int frames;
+    for (std::int32_t limit : {0, 60}) {
+        SCOPED_TRACE(limit);
+        SetFrameLimit(limit);
+        MSpeed = 1;
+        XRot = YRot = 0;
+        MouseFree = true;
+        const POINT centre = ClientCentreOnScreen();
+        SetCursorPos(centre.x + 30, centre.y);
+        PostMessageA(HWindow, WM_MOUSEMOVE, 0, MAKELPARAM(10, 10));
+        frames = 0;
+        {
+            LoopWatchdog watchdog(5000);
+            SetGLMsgWithFPS(DCWindow, [] {
+                if (++frames == 20) PostQuitMessage(0);
+            });
+        }
+        EXPECT_EQ(frames, 20) << "frames went on while mouse look re-centred the cursor";
+        POINT cursor;
+        GetCursorPos(&cursor);
+        EXPECT_EQ(cursor.x, centre.x);
+        EXPECT_EQ(cursor.y, centre.y);
+        EXPECT_FLOAT_EQ(XRot, 0.3f) << "one move of 30 pixels, turned once";
+        EXPECT_FLOAT_EQ(YRot, 0);
+        MouseFree = false;
+    }
+    SetFrameLimit(0);
 }
 
 TEST_F(InputTest, EscapeEndsTheLoopButLeavesTheWindow)
@@ -412,6 +497,316 @@ TEST_F(CameraTest, StillMouseLeavesTheMatrixAlone)
     const Matrix actual = ModelView();
     for (int i = 0; i < 16; ++i) EXPECT_NEAR(actual[i], identity[i], 1e-7);
     EXPECT_EQ(MSpeed, 2);
+}
+
+// ---- input events through the real loop
+
+// Runs the real loop for `count` frames, calling `frame` with each frame's number from 0.
+void RunFrames(int count, void (*frame)(int))
+{
+    static int drawn, wanted;
+    static void (*each)(int);
+    drawn = 0;
+    wanted = count;
+    each = frame;
+    SetGLMsgWithFPS(DCWindow, [] {
+        each(drawn);
+        if (++drawn == wanted) PostQuitMessage(0);
+    });
+}
+
+void DropCharacters()
+{
+    std::uint32_t c;
+    while (NextChar(c)) {}
+}
+
+class InputEventsTest : public TestSupport::WindowFixture {
+protected:
+    void SetUp() override
+    {
+        TestSupport::PumpMessages();
+        TMouseClick click;
+        while (NextMouseClick(click)) {}
+        DropCharacters();
+    }
+};
+
+TEST_F(InputEventsTest, KeyPressesAndReleasesAreSeenForOneFrame)
+{
+    constexpr LPARAM WAS_DOWN = LPARAM(1) << 30, GOING_UP = LPARAM(1) << 31;
+    PostMessageA(HWindow, WM_KEYDOWN, 'K', 1);            // a tap before the frame
+    PostMessageA(HWindow, WM_KEYUP, 'K', 1 | WAS_DOWN | GOING_UP);
+    PostMessageA(HWindow, WM_KEYDOWN, 'H', 1);            // held
+    PostMessageA(HWindow, WM_KEYDOWN, 'H', 1 | WAS_DOWN); // and repeated
+    PostMessageA(HWindow, WM_KEYDOWN, 'R', 1 | WAS_DOWN); // a repeat alone is no press
+    static bool seen[2][5];
+    RunFrames(2, [](int frame) {
+        seen[frame][0] = KeyPressed('K');
+        seen[frame][1] = KeyReleased('K');
+        seen[frame][2] = KeyPressed('H');
+        seen[frame][3] = KeyPressed('R');
+        seen[frame][4] = KeyReleased('H');
+        if (frame == 0) PostMessageA(HWindow, WM_KEYUP, 'H', 1 | WAS_DOWN | GOING_UP);
+    });
+    EXPECT_TRUE(seen[0][0]);
+    EXPECT_TRUE(seen[0][1]);
+    EXPECT_TRUE(seen[0][2]);
+    EXPECT_FALSE(seen[0][3]);
+    EXPECT_TRUE(SetKey['R']);
+    EXPECT_FALSE(seen[1][0]) << "a press is seen in one frame only";
+    EXPECT_FALSE(seen[1][1]);
+    EXPECT_FALSE(seen[1][2]);
+    EXPECT_FALSE(seen[0][4]);
+    EXPECT_TRUE(seen[1][4]) << "the release posted during a frame is seen in the next";
+    EXPECT_FALSE(SetKey['H']);
+    Send(WM_KEYUP, 'R');
+}
+
+TEST_F(InputEventsTest, ClicksQueueWithTheirButtonAndClientPosition)
+{
+    const struct {
+        UINT down, up;
+        int x, y, button;
+    } presses[] = {{WM_LBUTTONDOWN, WM_LBUTTONUP, 10, 20, 0},
+                   {WM_RBUTTONDOWN, WM_RBUTTONUP, 30, 40, 1},
+                   {WM_MBUTTONDOWN, WM_MBUTTONUP, 50, 60, 2},
+                   {WM_LBUTTONDOWN, WM_LBUTTONUP, -3, -4, 0}}; // under capture, outside
+    for (const auto& p : presses) {
+        PostMessageA(HWindow, p.down, 0, MAKELPARAM(p.x, p.y));
+        PostMessageA(HWindow, p.up, 0, MAKELPARAM(p.x, p.y));
+    }
+    static std::vector<TMouseClick> taken;
+    taken.clear();
+    RunFrames(2, [](int) {
+        TMouseClick click;
+        while (NextMouseClick(click)) taken.push_back(click);
+    });
+    ASSERT_EQ(taken.size(), std::size(presses));
+    for (std::size_t i = 0; i < taken.size(); ++i) {
+        EXPECT_EQ(taken[i].Button, presses[i].button) << i;
+        EXPECT_EQ(taken[i].X, presses[i].x) << i;
+        EXPECT_EQ(taken[i].Y, presses[i].y) << i;
+    }
+}
+
+TEST_F(InputEventsTest, WheelStepsArePerFrame)
+{
+    PostMessageA(HWindow, WM_MOUSEWHEEL, MAKEWPARAM(0, 240), 0);
+    PostMessageA(HWindow, WM_MOUSEWHEEL, MAKEWPARAM(0, 60), 0);
+    static std::int32_t steps[3];
+    RunFrames(3, [](int frame) {
+        steps[frame] = MouseWheelSteps();
+        if (frame == 0) {
+            PostMessageA(HWindow, WM_MOUSEWHEEL, MAKEWPARAM(0, short(-120)), 0);
+            PostMessageA(HWindow, WM_MOUSEWHEEL, MAKEWPARAM(0, short(-120)), 0);
+        }
+    });
+    EXPECT_EQ(steps[0], 2) << "two notches and half of one";
+    EXPECT_EQ(steps[1], -1) << "the half and two notches back";
+    EXPECT_EQ(steps[2], 0);
+}
+
+std::vector<std::uint32_t> CharactersOfOneFrame()
+{
+    static std::vector<std::uint32_t> taken;
+    taken.clear();
+    RunFrames(1, [](int) {
+        std::uint32_t c;
+        while (NextChar(c)) taken.push_back(c);
+    });
+    return taken;
+}
+
+TEST_F(InputEventsTest, TypedCharactersArriveAsCodePoints)
+{
+    ASSERT_FALSE(IsWindowUnicode(HWindow)) << "the library's window is an ANSI window";
+    // Sent as they are: a surrogate pair, and WM_UNICHAR's whole code points.
+    Send(WM_CHAR, 0xD83D);
+    Send(WM_CHAR, 0xDE00);
+    EXPECT_EQ(Send(WM_UNICHAR, 0xFFFF), TRUE) << "WM_UNICHAR is taken";
+    EXPECT_EQ(Send(WM_UNICHAR, 0x1F30D), 0);
+    Send(WM_CHAR, 0xDE00); // a lone low surrogate
+    PostMessageA(HWindow, WM_CHAR, 'h', 0);
+    PostMessageA(HWindow, WM_CHAR, 8, 0); // Backspace
+    EXPECT_EQ(CharactersOfOneFrame(), (std::vector<std::uint32_t>{0x1F600, 0x1F30D, 0xFFFD, 'h', 8}));
+
+    // Through the ANSI code page: the platform turns a Unicode character posted to the window
+    // into its code page's bytes, and the window procedure turns them back.
+    if (GetACP() != 1252) GTEST_SKIP() << "code page " << GetACP() << ", not 1252";
+    PostMessageW(HWindow, WM_CHAR, 0x20AC, 0); // the euro sign, byte 0x80 in code page 1252
+    PostMessageA(HWindow, WM_CHAR, 0xE9, 0);   // e acute as its byte
+    EXPECT_EQ(CharactersOfOneFrame(), (std::vector<std::uint32_t>{0x20AC, 0xE9}));
+}
+
+// ---- the fly camera and pixel rays through OpenGL
+
+class ViewTest : public TestSupport::WindowFixture {
+protected:
+    void SetUp() override
+    {
+        glViewport(0, 0, Width, Height);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        gluPerspective(60, double(Width) / Height, 0.5, 100);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        gluLookAt(3, 4, 5, 0, 0, 0, 0, 1, 0);
+        ClearLastFailure();
+    }
+    void TearDown() override { glViewport(0, 0, Width, Height); }
+};
+
+TEST_F(ViewTest, FlyCameraAppliesTheViewGluLookAtWouldMake)
+{
+    const double s = std::sqrt(0.5);
+    const struct {
+        TGLVector position;
+        float heading, pitch;
+        double centre[3]; // a point the camera looks at
+    } cases[] = {
+        {{0, 0, 0}, 0, 0, {0, 0, -1}},
+        {{1, 2, 3}, 90, 0, {0, 2, 3}},
+        {{1, 2, 3}, 270, 0, {2, 2, 3}},
+        {{-4, 0.5f, 7}, 180, 0, {-4, 0.5, 8}},
+        {{0, 0, 0}, 0, 45, {0, s, -s}},
+        {{0, 10, 0}, 45, -30, {-0.5 * std::sqrt(0.75) * 2 * s, 10 - 0.5, -0.5 * std::sqrt(0.75) * 2 * s}},
+        {{5, 5, 5}, 0, 89, {5, 5 + std::sin(89 * 3.14159265358979 / 180), 5 - std::cos(89 * 3.14159265358979 / 180)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.heading << " " << c.pitch);
+        glLoadIdentity();
+        gluLookAt(c.position.X, c.position.Y, c.position.Z, c.centre[0], c.centre[1],
+                  c.centre[2], 0, 1, 0);
+        const Matrix expected = ModelView();
+        glTranslatef(7, 7, 7); // Apply loads, it does not multiply
+        glMatrixMode(GL_PROJECTION);
+        TFlyCamera camera;
+        camera.Position = c.position;
+        camera.Heading = c.heading;
+        camera.Pitch = c.pitch;
+        camera.Apply();
+        GLint mode = 0;
+        glGetIntegerv(GL_MATRIX_MODE, &mode);
+        EXPECT_EQ(mode, GL_PROJECTION) << "the matrix mode is left as it was";
+        glMatrixMode(GL_MODELVIEW);
+        const Matrix actual = ModelView();
+        for (int i = 0; i < 16; ++i) EXPECT_NEAR(actual[i], expected[i], 2e-5) << i;
+    }
+}
+
+TEST_F(ViewTest, FlyCameraTurnsByARealRightDrag)
+{
+    Send(WM_RBUTTONDOWN, MK_RBUTTON, 100, 100);
+    Send(WM_MOUSEMOVE, MK_RBUTTON, 120, 96);
+    Send(WM_MOUSEMOVE, MK_RBUTTON, 140, 92);
+    Send(WM_RBUTTONUP, 0, 140, 92);
+    static TFlyCamera camera;
+    camera = TFlyCamera{};
+    RunFrames(2, [](int) { camera.Update(0); });
+    EXPECT_FLOAT_EQ(camera.Heading, 350) << "40 pixels right at a quarter degree each";
+    EXPECT_FLOAT_EQ(camera.Pitch, 2) << "8 pixels up";
+}
+
+// Where a point lands in window coordinates, by GLU's own projection of the current state.
+std::array<double, 3> Projected(double x, double y, double z)
+{
+    GLdouble modelview[16], projection[16];
+    GLint viewport[4];
+    glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
+    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    std::array<double, 3> window{};
+    gluProject(x, y, z, modelview, projection, viewport, &window[0], &window[1], &window[2]);
+    return window;
+}
+
+TEST_F(ViewTest, PixelRayStartsOnTheNearPlaneUnderThePixelCentre)
+{
+    const struct {
+        const char* what;
+        bool orthographic;
+        GLint viewport[4];
+        int x, y;
+    } cases[] = {
+        {"the top-left pixel", false, {0, 0, Width, Height}, 0, 0},
+        {"the bottom-right pixel", false, {0, 0, Width, Height}, Width - 1, Height - 1},
+        {"inside", false, {0, 0, Width, Height}, Width / 3, Height / 4},
+        {"outside the window", false, {0, 0, Width, Height}, -40, Height + 10},
+        {"a smaller viewport", false, {100, 50, 200, 120}, 150, Height - 80},
+        {"orthographic", true, {0, 0, Width, Height}, 17, 230},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        glViewport(c.viewport[0], c.viewport[1], c.viewport[2], c.viewport[3]);
+        if (c.orthographic) {
+            glMatrixMode(GL_PROJECTION);
+            glLoadIdentity();
+            glOrtho(-4, 4, -3, 3, 1, 50);
+            glMatrixMode(GL_MODELVIEW);
+        }
+        TGLVector origin{}, direction{};
+        ASSERT_TRUE(PixelRay(c.x, c.y, origin, direction)) << GetLastFailure();
+        EXPECT_NEAR(std::sqrt(direction.X * direction.X + direction.Y * direction.Y +
+                              direction.Z * direction.Z), 1, 1e-5);
+        const auto start = Projected(origin.X, origin.Y, origin.Z);
+        EXPECT_NEAR(start[0], c.x + 0.5, 2e-3);
+        EXPECT_NEAR(start[1], Height - c.y - 0.5, 2e-3);
+        EXPECT_NEAR(start[2], 0, 1e-4) << "on the near plane";
+        const auto along = Projected(origin.X + 20 * direction.X, origin.Y + 20 * direction.Y,
+                                     origin.Z + 20 * direction.Z);
+        EXPECT_NEAR(along[0], c.x + 0.5, 2e-3) << "the whole ray stays under the pixel";
+        EXPECT_NEAR(along[1], Height - c.y - 0.5, 2e-3);
+        EXPECT_GT(along[2], start[2]) << "away from the eye";
+        if (c.orthographic) {
+            // The view looks from (3, 4, 5) at the origin: every ray runs that way.
+            const double n = std::sqrt(50.0);
+            EXPECT_NEAR(direction.X, -3 / n, 1e-5);
+            EXPECT_NEAR(direction.Y, -4 / n, 1e-5);
+            EXPECT_NEAR(direction.Z, -5 / n, 1e-5);
+        }
+    }
+}
+
+TEST_F(ViewTest, PixelRayRefusesWhatHasNoRayAndLeavesTheOutputs)
+{
+    const GLdouble zero[16] = {};
+    const GLdouble flat[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}; // z squashed
+    const struct {
+        const char* what;
+        const GLdouble* projection; // null: keep the fixture's
+        const GLdouble* modelview;
+        GLint viewportWidth;
+        const char* reason;
+    } cases[] = {
+        {"a zero projection", zero, nullptr, 1, "singular"},
+        {"a flattening modelview", nullptr, flat, 1, "singular"},
+        {"an empty viewport", nullptr, nullptr, 0, "viewport is empty"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        if (c.projection) {
+            glMatrixMode(GL_PROJECTION);
+            glLoadMatrixd(c.projection);
+            glMatrixMode(GL_MODELVIEW);
+        }
+        if (c.modelview) glLoadMatrixd(c.modelview);
+        glViewport(0, 0, c.viewportWidth * Width, Height);
+        TGLVector origin{1, 2, 3}, direction{4, 5, 6};
+        EXPECT_FALSE(PixelRay(10, 10, origin, direction));
+        EXPECT_NE(std::strstr(GetLastFailure(), c.reason), nullptr) << GetLastFailure();
+        EXPECT_EQ(origin.X, 1);
+        EXPECT_EQ(origin.Z, 3);
+        EXPECT_EQ(direction.Y, 5);
+    }
+    const HGLRC context = wglGetCurrentContext();
+    ASSERT_TRUE(wglMakeCurrent(nullptr, nullptr));
+    TGLVector origin{1, 2, 3}, direction{4, 5, 6};
+    EXPECT_FALSE(PixelRay(0, 0, origin, direction));
+    EXPECT_NE(std::strstr(GetLastFailure(), "no OpenGL context"), nullptr) << GetLastFailure();
+    EXPECT_EQ(origin.Y, 2);
+    ASSERT_TRUE(wglMakeCurrent(DCWindow, context));
 }
 
 } // namespace
