@@ -239,6 +239,25 @@ TEST_F(FrameLimitTest, FrameTimeIsTheTimeBetweenTheLastTwoFrameStarts)
     EXPECT_LT((frameStarts[1] - frameStarts[0]) / 5, 0.080);
 }
 
+// Calling SetFrameLimit with the limit in force, as a frame procedure may every frame, keeps the
+// rhythm: it must not start a new one each time (which drew as fast as the busy loop).
+TEST_F(FrameLimitTest, TheSameLimitAgainChangesNothing)
+{
+    for (std::int32_t limit : {20, 100}) {
+        static std::int32_t everyFrame;
+        everyFrame = limit;
+        SetFrameLimit(limit);
+        frames = 0;
+        framesToDraw = 6;
+        SetGLMsgWithFPS(DCWindow, [] {
+            SetFrameLimit(everyFrame);
+            CountFrame();
+        });
+        EXPECT_EQ(frames, 6);
+        EXPECT_GE(frameStarts[1] - frameStarts[0], 5.0 / limit - 0.001) << limit;
+    }
+}
+
 // A helper window on the loop's thread that notes when a message reaches it and ends the loop.
 class MessageProbe {
 public:
@@ -317,6 +336,24 @@ TEST_F(FrameLimitTest, NothingIsDrawnWhileTheWindowIsMinimised)
         DrawFrames(3); // shown again: it draws
         EXPECT_EQ(frames, 3) << c.limit;
     }
+}
+
+// Anyone may post a size message; only the window knows whether it is minimised. A visible window
+// that receives a posted "minimised" goes on drawing under a limit.
+TEST_F(FrameLimitTest, APostedMinimiseDoesNotStopAVisibleWindow)
+{
+    ShowWindow(HWindow, SW_RESTORE);
+    TestSupport::PumpMessages();
+    ASSERT_FALSE(IsIconic(HWindow));
+    SetFrameLimit(30);
+    PostMessageA(HWindow, WM_SIZE, SIZE_MINIMIZED, 0);
+    frames = 0;
+    SetTimer(nullptr, 0, 300, EndLoop);
+    SetGLMsgWithFPS(DCWindow, [] { ++frames; });
+    EXPECT_GE(frames, 3) << "the loop stopped drawing on a posted message alone";
+    RECT client;
+    GetClientRect(HWindow, &client); // put back the size the posted message claimed
+    SendMessageA(HWindow, WM_SIZE, SIZE_RESTORED, MAKELPARAM(client.right, client.bottom));
 }
 
 // ---- the swap interval, as the driver answers

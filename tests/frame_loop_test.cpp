@@ -316,4 +316,45 @@ TEST_F(FrameLoopTest, TimerTicksShowFramesPerSecond)
     SetNewIntervalFPS(FPS_INTERVAL);
 }
 
+// The documented program runs `while (Active) SetGLMsgWithFPS(...)`. Escape, or clearing Active
+// together with posting the quit message, ends it; the quit message alone ends only one call, and
+// the program calls the loop again.
+TEST_F(FrameLoopTest, TheDocumentedWaysEndTheProgram)
+{
+    static int calls;
+    const struct {
+        const char* what;
+        TVKProcedure frame;
+        int calls; // calls of the loop before the program ends
+    } cases[] = {
+        {"Escape", [] { PostMessageA(HWindow, WM_KEYDOWN, VK_ESCAPE, 1); }, 1},
+        {"clearing Active and posting the quit message",
+         [] {
+             Active = false;
+             PostQuitMessage(0);
+         },
+         1},
+        {"the quit message alone, twice, then both",
+         [] {
+             if (calls == 3) Active = false;
+             PostQuitMessage(0);
+         },
+         3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(Active);
+        calls = 0;
+        while (Active && calls < 10) {
+            ++calls;
+            SetGLMsgWithFPS(DCWindow, c.frame);
+        }
+        EXPECT_EQ(calls, c.calls);
+        EXPECT_FALSE(Active);
+        EXPECT_TRUE(IsWindow(HWindow)) << "the window stays until DeleteOGLWindow";
+        SendMessageA(HWindow, WM_CREATE, 0, 0); // active again for the next case
+    }
+    TestSupport::PumpMessages();
+}
+
 } // namespace

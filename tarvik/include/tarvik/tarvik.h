@@ -338,8 +338,9 @@ extern TARVIK_API std::int32_t Bits;
 /// at the desktop's current resolution; the display mode is never changed.
 extern TARVIK_API bool FullScreen;
 /// True from the window's creation message to its destruction message (GLWndProc() writes
-/// it). Run the frame loop while it is true. Clearing it yourself does not stop
-/// SetGLMsgWithFPS(); only the quit message does.
+/// it; Escape clears it too). Run the frame loop while it is true. Clearing it yourself does not
+/// stop a running SetGLMsgWithFPS(), only the quit message does: to end the program, clear it and
+/// call PostQuitMessage(0).
 extern TARVIK_API bool Active;
 /// Class cursor type chosen by OGLWindowSetting(): #ARROW to #HELP; any other value gives the
 /// class no cursor.
@@ -498,10 +499,14 @@ extern TARVIK_API bool RightMouseDown;
 extern TARVIK_API bool LeftMouseDown2;
 /// Set and cleared together with #RightMouseDown; the library does not read it.
 extern TARVIK_API bool RightMouseDown2;
-/// Mouse-look mode: while true and the window is in the foreground, every mouse move pulls the
-/// cursor back to (#Width / 2, #Height / 2) and turns #XRot by the horizontal and #YRot by the
-/// vertical offset (1/100 degree per pixel times #MSpeed, #YRot clamped to −60..60), and a
-/// right drag does not change #Depth. Only the program sets it; every key release clears it.
+/// Mouse-look mode: while true and the window is in the foreground, every mouse move turns #XRot
+/// by the cursor's horizontal and #YRot by its vertical move (1/100 degree per pixel times
+/// #MSpeed, #YRot clamped to −60..60), measured from where mouse look last saw or put the cursor
+/// (from the centre on the first move), and pulls the cursor back to the centre: in a window the
+/// client area's centre on the screen, in full screen (#Width / 2, #Height / 2). The cursor is
+/// not moved when it is there already, and at most once a frame, so re-centring never keeps
+/// frames from being drawn and turns nothing by itself. A right drag does not change #Depth.
+/// Only the program sets it; every key release clears it.
 extern TARVIK_API bool MouseFree;
 /// Horizontal anchor of a left drag, kept by GLWndProc() (the last client x used).
 extern TARVIK_API std::int32_t XCoord;
@@ -583,10 +588,18 @@ extern TARVIK_API bool ViewFPS;
 /// that draws as fast as it can. SetFrameLimit() makes it wait between frames instead. It sets
 /// #ViewFPS, and its first call starts the clock of GetTime().
 ///
-/// Clearing #Active does not stop it. Ways to end it: Escape in the window; closing the window
-/// (close box, Alt+F4, or posting WM_CLOSE to #HWindow), which destroys it; or posting a quit
-/// message yourself (PostQuitMessage(0), for example from `DrawScene`). After Escape or
-/// PostQuitMessage the window still exists until DeleteOGLWindow().
+/// It returns on the quit message only; clearing #Active alone does not stop it. A program runs
+/// it as `while (Tarvik::Active) Tarvik::SetGLMsgWithFPS(Tarvik::DCWindow, DrawScene);`, and
+/// these end that program, each clearing #Active and posting the quit message:
+/// - Escape in the window;
+/// - closing or destroying the window (close box, Alt+F4, WM_CLOSE posted to #HWindow,
+///   DestroyWindow(#HWindow));
+/// - from the program, for example in `DrawScene`: `Tarvik::Active = false; PostQuitMessage(0);`.
+///
+/// PostQuitMessage(0) alone ends only this call: with #Active still true the program's loop
+/// calls it again. After Escape or the program's own quit the window still exists until
+/// DeleteOGLWindow(). Each frame begins by latching the input events (KeyPressed(),
+/// MouseWheelSteps()).
 /// \param DCWnd the device context to swap, normally #DCWindow.
 /// \param DrawScene the frame procedure, called with the rendering context current; it draws
 ///        everything, clearing included. Null draws nothing but still swaps.
@@ -606,8 +619,10 @@ TARVIK_API void SetGLTimer(UINT_PTR Timer, UINT Interval);
 /// timer, high-resolution where the system has one), so messages are handled as they arrive and
 /// the wait takes no processor time. A frame may start up to half a millisecond early (timers
 /// wake late rather than early); a loop that falls a whole frame behind goes on from there
-/// without drawing extra frames to catch up. While the window is minimised a limited loop draws
-/// nothing and only handles messages.
+/// without drawing extra frames to catch up. While the window is minimised (as the window itself
+/// says: a size message alone is not taken as proof) a limited loop draws nothing and only
+/// handles messages. Calling it again with the limit in force changes nothing, so a frame
+/// procedure may call it every frame.
 /// \param FramesPerSecond 0 for no limit, or 1 to 1000. Other values are refused: the limit
 ///        stays as it was and GetLastFailure() says why.
 TARVIK_API void SetFrameLimit(std::int32_t FramesPerSecond);
