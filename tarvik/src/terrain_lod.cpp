@@ -19,7 +19,7 @@ TerrainLOD& TerrainLOD::operator=(TerrainLOD&&) noexcept = default;
 
 namespace {
 
-bool FieldUsable(const THeightField& Field, float Spacing, float HeightScale)
+bool FieldUsable(const THeightField& Field, float Spacing, float HeightScale, float HeightOrigin)
 {
     if (Field.Width < 2 || Field.Height < 2)
         return ReportFailure("Terrain build: a field of %d x %d samples; at least 2 x 2 are needed",
@@ -32,14 +32,16 @@ bool FieldUsable(const THeightField& Field, float Spacing, float HeightScale)
         return ReportFailure("Terrain build: the spacing must be finite and positive");
     if (!(std::isfinite(HeightScale) && HeightScale > 0))
         return ReportFailure("Terrain build: the height scale must be finite and positive");
+    if (!std::isfinite(HeightOrigin))
+        return ReportFailure("Terrain build: the height origin must be finite");
     return true;
 }
 
 } // namespace
 
-bool TerrainLOD::Build(THeightField&& Field, float Spacing, float HeightScale)
+bool TerrainLOD::Build(THeightField&& Field, float Spacing, float HeightScale, float HeightOrigin)
 {
-    if (!FieldUsable(Field, Spacing, HeightScale)) return false;
+    if (!FieldUsable(Field, Spacing, HeightScale, HeightOrigin)) return false;
     std::unique_ptr<TerrainLODState> fresh;
     if (!TryAllocating("Terrain build", sizeof(TerrainLODState),
                        [&] { fresh.reset(new TerrainLODState); }))
@@ -50,6 +52,7 @@ bool TerrainLOD::Build(THeightField&& Field, float Spacing, float HeightScale)
         return false;
     fresh->Place.Spacing = Spacing;
     fresh->Place.HeightScale = HeightScale;
+    fresh->Place.HeightOrigin = HeightOrigin;
     Release();
     fresh->Field = std::move(Field); // the vector's storage moves: grid above still points at it
     Field.Samples.clear();

@@ -179,7 +179,7 @@ double SurfaceHeightAt(const SampleGrid& Grid, const FieldPlacement& Place, doub
     r = std::clamp(r, 0.0, lastR);
     const std::int32_t column = std::min(std::int32_t(c), Grid.Width - 2);
     const std::int32_t row = std::min(std::int32_t(r), Grid.Height - 2);
-    return CellHeight(Grid, column, row, c - column, r - row) * Place.HeightScale;
+    return Place.WorldHeight(CellHeight(Grid, column, row, c - column, r - row));
 }
 
 bool SurfaceRayHit(const SampleGrid& Grid, const FieldPlacement& Place, const LodTree& Tree,
@@ -191,7 +191,8 @@ bool SurfaceRayHit(const SampleGrid& Grid, const FieldPlacement& Place, const Lo
     const double lastC = Grid.Width - 1, lastR = Grid.Height - 1;
     // Sample space: column, row, height step; the ray parameter stays the same.
     const double o[3] = {Origin[0] / Place.Spacing + 0.5 * lastC,
-                         0.5 * lastR - Origin[2] / Place.Spacing, Origin[1] / Place.HeightScale};
+                         0.5 * lastR - Origin[2] / Place.Spacing,
+                         Origin[1] / Place.HeightScale + Place.HeightOrigin};
     const double d[3] = {Direction[0] / Place.Spacing, -Direction[2] / Place.Spacing,
                          Direction[1] / Place.HeightScale};
     if (!Finite3(o) || !Finite3(d)) return false;
