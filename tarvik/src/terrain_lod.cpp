@@ -4,6 +4,7 @@
 #include "terrain_lod_query.h"
 #include "terrain_lod_state.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -18,6 +19,27 @@ TerrainLOD::TerrainLOD(TerrainLOD&&) noexcept = default;
 TerrainLOD& TerrainLOD::operator=(TerrainLOD&&) noexcept = default;
 
 namespace {
+
+// Vertices, heights and texture planes are floats: every world coordinate of the field, and the
+// reciprocal of its extent, must fit one, or Draw would upload infinite vertices.
+bool PlacementFitsFloats(const THeightField& Field, double Spacing, double HeightScale,
+                         double HeightOrigin)
+{
+    const double largest = std::numeric_limits<float>::max();
+    const double lastC = Field.Width - 1, lastR = Field.Height - 1;
+    if (0.5 * std::max(lastC, lastR) * Spacing > largest)
+        return ReportFailure("Terrain build: a spacing of %g puts the field's border past the "
+                             "float range", Spacing);
+    if (1 / (std::min(lastC, lastR) * Spacing) > largest)
+        return ReportFailure("Terrain build: a spacing of %g is too small for float texture "
+                             "coordinates", Spacing);
+    const auto [low, high] = std::minmax_element(Field.Samples.begin(), Field.Samples.end());
+    const double reach = std::max(std::fabs(*low - HeightOrigin), std::fabs(*high - HeightOrigin));
+    if (reach * HeightScale > largest)
+        return ReportFailure("Terrain build: heights up to %g x %g are past the float range",
+                             reach, HeightScale);
+    return true;
+}
 
 bool FieldUsable(const THeightField& Field, float Spacing, float HeightScale, float HeightOrigin)
 {
@@ -34,7 +56,7 @@ bool FieldUsable(const THeightField& Field, float Spacing, float HeightScale, fl
         return ReportFailure("Terrain build: the height scale must be finite and positive");
     if (!std::isfinite(HeightOrigin))
         return ReportFailure("Terrain build: the height origin must be finite");
-    return true;
+    return PlacementFitsFloats(Field, Spacing, HeightScale, HeightOrigin);
 }
 
 } // namespace

@@ -124,7 +124,9 @@ struct TARVIK_API TerrainLOD {
     /// Returns false, with the object and `Field` as they were and a reason for
     /// Tarvik::GetLastFailure(), for a field smaller than 2 × 2 samples, whose sample count does
     /// not match its size, a `Spacing` or `HeightScale` that is not finite and positive, a
-    /// `HeightOrigin` that is not finite, or memory that cannot be allocated.
+    /// `HeightOrigin` that is not finite, a placement whose world coordinates do not fit a float
+    /// (a border past ±FLT_MAX, a height (sample − `HeightOrigin`) × `HeightScale` past it, or a
+    /// field so small that 1 / its extent is past it), or memory that cannot be allocated.
     /// \param Field the heights; moved from on success.
     /// \param Spacing world units between neighbouring samples, across and deep.
     /// \param HeightScale world units per height step.
@@ -167,8 +169,10 @@ struct TARVIK_API TerrainLOD {
     /// \return the surface's y there.
     float HeightAt(float X, float Z) const;
 
-    /// The first point where a ray meets the full-resolution surface (from above or below).
-    /// No OpenGL call.
+    /// The first point where a ray meets the full-resolution surface (from above or below),
+    /// flat ground at the field's lowest and highest samples included. Worked out from where the
+    /// ray enters the field, so an origin however far away (y = 1e30, say) finds the surface as
+    /// well as a near one. No OpenGL call.
     /// \param Origin where the ray starts, in world units.
     /// \param Direction its direction, any non-zero length.
     /// \param Hit receives the point on success.
