@@ -2,8 +2,9 @@
 // cleared to blue with an orange square turning by GetFrameTime): frames a second, the share of
 // frame-start intervals within 2 ms of the period, the process's processor time as a share of
 // one core, and how long a message posted from another thread takes to reach the window
-// procedure; then the same limit with empty frames, the loop's own share. Usage:
-// frame_limit_bench [SECONDS [FRAMES_PER_SECOND]] (default 10 s at 60).
+// procedure; then the same limit with empty frames, the loop's own share; then the limit again
+// with the other core busy (a second process of this program spinning), as real machines are
+// never idle. Usage: frame_limit_bench [SECONDS [FRAMES_PER_SECOND]] (default 10 s at 60).
 #include "tarvik/tarvik.h"
 
 #include <algorithm>
@@ -11,6 +12,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -157,6 +160,44 @@ struct Figures {
     std::size_t probes;
 };
 
+// The other core's load: this program started again with --spin, spinning until it is ended.
+// Its processor time is its own, not counted in the measured process's.
+class CoreSpinner {
+public:
+    CoreSpinner()
+    {
+        char self[MAX_PATH] = {};
+        GetModuleFileNameA(nullptr, self, MAX_PATH);
+        std::string command = std::string("\"") + self + "\" --spin";
+        STARTUPINFOA startup = {};
+        startup.cb = sizeof startup;
+        if (CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                           &startup, &process_))
+            CloseHandle(process_.hThread);
+        else
+            process_.hProcess = nullptr;
+        Sleep(200); // let it start spinning
+    }
+    ~CoreSpinner()
+    {
+        if (process_.hProcess == nullptr) return;
+        TerminateProcess(process_.hProcess, 0);
+        WaitForSingleObject(process_.hProcess, INFINITE);
+        CloseHandle(process_.hProcess);
+    }
+    bool Running() const { return process_.hProcess != nullptr; }
+
+private:
+    PROCESS_INFORMATION process_ = {};
+};
+
+// The spinning process's work: count for ever (it is ended from outside).
+int Spin()
+{
+    volatile std::uint64_t count = 0;
+    for (;;) count = count + 1;
+}
+
 Figures Summarise(const Run& run, double period)
 {
     Figures f{};
@@ -188,10 +229,34 @@ void Print(const char* name, const Figures& f, double seconds)
                 1e3 * f.latencyP50, 1e3 * f.latencyP95, 100 * f.latencyWithin, f.probes);
 }
 
+// The machine's load averages, where the system shows them (Linux's /proc under Wine, drive Z:).
+void PrintLoad(const char* when)
+{
+    char text[128] = "not available";
+    if (std::FILE* file = std::fopen("Z:\\proc\\loadavg", "r")) {
+        if (!std::fgets(text, sizeof text, file)) std::snprintf(text, sizeof text, "unreadable");
+        std::fclose(file);
+    }
+    text[std::strcspn(text, "\n")] = 0;
+    std::printf("load averages %s: %s\n", when, text);
+}
+
+void PrintGoals(const char* name, const Figures& f, int fps)
+{
+    std::printf("goals at the limit, %s: %.2f fps within 1.5 of %d: %s; intervals within 2 ms"
+                " %.1f %% >= 95: %s; cpu %.1f %% <= 10: %s; messages within 2 ms %.1f %% >= 95:"
+                " %s\n",
+                name, f.fps, fps, std::fabs(f.fps - fps) <= 1.5 ? "yes" : "no",
+                100 * f.intervalsWithin, f.intervalsWithin >= 0.95 ? "yes" : "no",
+                100 * f.cpuShare, f.cpuShare <= 0.10 ? "yes" : "no", 100 * f.latencyWithin,
+                f.latencyWithin >= 0.95 ? "yes" : "no");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc > 1 && std::string(argv[1]) == "--spin") return Spin();
     const double seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
     const int fps = argc > 2 ? std::atoi(argv[2]) : 60;
     if (!(seconds > 0) || fps < 1 || fps > 1000) {
@@ -205,6 +270,7 @@ int main(int argc, char** argv)
         SetWindowLongPtrA(HWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Probe)));
     SetSwapInterval(0); // the limit alone paces the limited run
 
+    PrintLoad("before");
     const double period = 1.0 / fps;
     const double busySeconds = std::min(seconds, 5.0);
     Measure(0, 0.5); // warm up the renderer
@@ -212,21 +278,27 @@ int main(int argc, char** argv)
     const Figures limited = Summarise(Measure(fps, seconds), period);
     // The loop's own share: the same limit with frames that draw nothing.
     const Figures empty = Summarise(Measure(fps, busySeconds, CountFrame), period);
+    Figures loaded{};
+    bool spun = false;
+    {
+        CoreSpinner spinner;
+        spun = spinner.Running();
+        if (spun) loaded = Summarise(Measure(fps, seconds), period);
+    }
 
     std::printf("frame limit %d (period %.2f ms) against the busy loop, %dx%d client\n", fps,
                 1e3 * period, Width, Height);
     Print("busy loop (limit 0)", busy, busySeconds);
     Print("frame limit", limited, seconds);
     Print("limit, empty frames", empty, busySeconds);
+    if (spun) Print("limit, core busy", loaded, seconds);
+    else std::printf("limit, core busy: the spinning process could not be started\n");
     std::printf("ratios limited/busy: cpu %.3f, frames a second %.4f\n",
                 busy.cpuShare > 0 ? limited.cpuShare / busy.cpuShare : 0.0,
                 busy.fps > 0 ? limited.fps / busy.fps : 0.0);
-    std::printf("goals at the limit: %.2f fps within 1.5 of %d: %s; intervals within 2 ms %.1f %%"
-                " >= 95: %s; cpu %.1f %% <= 10: %s; messages within 2 ms %.1f %% >= 95: %s\n",
-                limited.fps, fps, std::fabs(limited.fps - fps) <= 1.5 ? "yes" : "no",
-                100 * limited.intervalsWithin, limited.intervalsWithin >= 0.95 ? "yes" : "no",
-                100 * limited.cpuShare, limited.cpuShare <= 0.10 ? "yes" : "no",
-                100 * limited.latencyWithin, limited.latencyWithin >= 0.95 ? "yes" : "no");
+    PrintLoad("after");
+    PrintGoals("idle", limited, fps);
+    if (spun) PrintGoals("other core busy", loaded, fps);
     DeleteOGLWindow();
     return 0;
 }
