@@ -108,62 +108,6 @@ TEST(FramePacing, WaitsUntilHalfAMillisecondBeforeTheFrameRoundedUp)
             << c.frequency << " " << c.now;
         EXPECT_EQ(FrameIsDue(schedule, c.now, c.frequency, 60), c.wait == 0);
     }
-    // A loop that finishes its waits precisely asks for no early start.
-    EXPECT_EQ(FrameWaitHundredNs(schedule, 0, TEN_MHZ, 60, 0), 166666);
-    EXPECT_EQ(FrameWaitHundredNs(schedule, 166665, TEN_MHZ, 60, 0), 1);
-    EXPECT_EQ(FrameWaitHundredNs(schedule, 166666, TEN_MHZ, 60, 0), 0);
-    EXPECT_EQ(FrameWaitHundredNs(schedule, 0, TEN_MHZ, 60, -100), 166666) << "never late on purpose";
-}
-
-TEST(FramePacing, TheWakeMarginFollowsTheTimersLatenessUpAtOnceAndDownSlowly)
-{
-    const struct {
-        std::int64_t margin, late, next;
-    } cases[] = {
-        {1000, 2500, 2800},   // a late wake: covered at once, with the spare
-        {1000, 100, 980},     // a prompt one: eased back a little
-        {2800, 2600, 2900},   // later still than the margin allowed
-        {320, 0, 300},        // never below the least margin
-        {300, -500, 300},     // an early wake
-        {1000, 9000, 4000},   // never beyond the greatest
-        {4000, INT64_MAX / 2, 4000},
-        {4000, 3800, 4000},
-        {4000, 0, 3980},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(NextWakeMargin(c.margin, c.late), c.next) << c.margin << " " << c.late;
-}
-
-TEST(FramePacing, AWaitIsTheTimersUntilTheMarginThenBriefSleeps)
-{
-    const struct {
-        std::int64_t wait, margin; // 100 ns units, microseconds
-        std::int64_t timer, brief;
-    } cases[] = {
-        {100000, 1000, 90000, 0},  // 10 ms with a 1 ms margin: 9 ms by the timer
-        {10001, 1000, 1, 0},
-        {10000, 1000, 0, 2500},    // within the margin: brief sleeps of at most 250 us
-        {1500, 1000, 0, 1500},     // the last bit exactly
-        {1, 1000, 0, 1},
-        {0, 1000, 0, 0},           // nothing to wait
-        {-5, 1000, 0, 0},
-        {100000, 0, 100000, 0},    // no margin: the timer alone, as without brief sleeps
-        {100000, -7, 100000, 0},
-    };
-    for (const auto& c : cases) {
-        const SplitWait split = SplitFrameWait(c.wait, c.margin);
-        EXPECT_EQ(split.timerHundredNs, c.timer) << c.wait << " " << c.margin;
-        EXPECT_EQ(split.briefHundredNs, c.brief) << c.wait << " " << c.margin;
-    }
-}
-
-TEST(FramePacing, BriefSleepsAreGivenUpWhereMostOversleep)
-{
-    EXPECT_TRUE(BriefSleepsPrecise(0, 0));
-    EXPECT_TRUE(BriefSleepsPrecise(31, 31)) << "not judged before 32";
-    EXPECT_TRUE(BriefSleepsPrecise(32, 16));
-    EXPECT_FALSE(BriefSleepsPrecise(32, 17));
-    EXPECT_TRUE(BriefSleepsPrecise(1000000, 3)) << "a busy moment now and then is no reason";
 }
 
 TEST(FramePacing, CounterTicksAsSeconds)

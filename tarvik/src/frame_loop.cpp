@@ -1,7 +1,6 @@
 // The frame loop: one message at a time, a frame whenever the queue is empty, until WM_QUIT. With
-// a frame limit it waits between frames for the next message or the next frame's time (a timer
-// aimed a margin early, then brief precise sleeps), and while the window is minimised for
-// messages only. Also the loop's high-resolution clock.
+// a frame limit it waits between frames for the next message or the next frame's time, and while
+// the window is minimised for messages only. Also the loop's high-resolution clock.
 #include "tarvik/tarvik.h"
 
 #include "failure_report.h"
@@ -21,16 +20,6 @@ constexpr DWORD HIGH_RESOLUTION_TIMER = 0x00000002;
 // Wait without a time limit: only a message ends it.
 constexpr std::int64_t UNTIL_A_MESSAGE = -1;
 
-// The system's sleep in 100 ns units (ntdll's NtDelayExecution): finer than Sleep's milliseconds.
-using DelayFunction = LONG(WINAPI*)(BOOLEAN alertable, LARGE_INTEGER* interval);
-
-struct BriefSleeps {
-    bool looked = false;           // the sleep function has been looked up
-    DelayFunction delay = nullptr; // null where the system has none
-    std::int64_t taken = 0;        // brief sleeps taken, and those that overslept by 1 ms or more
-    std::int64_t overslept = 0;
-};
-
 struct LoopState {
     std::int32_t frameLimit = 0;  // frames a second; 0 keeps the busy loop
     FrameSchedule schedule;       // when a limited loop's next frame is due
@@ -41,8 +30,6 @@ struct LoopState {
     std::int64_t lastFrameStart = 0;
     double frameTime = 0;         // seconds between the starts of the last two frames
     HANDLE waitTimer = nullptr;   // made on the first wait of a loop, closed when it returns
-    std::int64_t wakeMargin = WAKE_MARGIN_START_MICROSECONDS; // how early the timer aims
-    BriefSleeps brief;
 };
 
 LoopState Loop;
@@ -94,8 +81,8 @@ HANDLE CreateWaitTimer()
 
 // Sleeps until a message arrives (one already waiting included) or, unless `hundredNs` is
 // UNTIL_A_MESSAGE, that many 100 ns units have passed. Without a timer object the wait falls back
-// to whole milliseconds, rounded up. True when the time ended the wait, not a message.
-bool WaitForMessages(std::int64_t hundredNs)
+// to whole milliseconds, rounded up.
+void WaitForMessages(std::int64_t hundredNs)
 {
     if (hundredNs != UNTIL_A_MESSAGE) {
         if (Loop.waitTimer == nullptr) Loop.waitTimer = CreateWaitTimer();
@@ -103,54 +90,14 @@ bool WaitForMessages(std::int64_t hundredNs)
         due.QuadPart = -hundredNs; // negative: relative to now
         if (Loop.waitTimer != nullptr &&
             SetWaitableTimer(Loop.waitTimer, &due, 0, nullptr, nullptr, FALSE)) {
-            return MsgWaitForMultipleObjectsEx(1, &Loop.waitTimer, INFINITE, QS_ALLINPUT,
-                                               MWMO_INPUTAVAILABLE) == WAIT_OBJECT_0;
+            MsgWaitForMultipleObjectsEx(1, &Loop.waitTimer, INFINITE, QS_ALLINPUT,
+                                        MWMO_INPUTAVAILABLE);
+            return;
         }
     }
     const DWORD milliseconds =
         hundredNs == UNTIL_A_MESSAGE ? INFINITE : static_cast<DWORD>((hundredNs + 9999) / 10000);
-    return MsgWaitForMultipleObjectsEx(0, nullptr, milliseconds, QS_ALLINPUT,
-                                       MWMO_INPUTAVAILABLE) == WAIT_TIMEOUT;
-}
-
-DelayFunction BriefSleepFunction()
-{
-    if (!Loop.brief.looked) {
-        Loop.brief.looked = true;
-        const HMODULE system = GetModuleHandleA("ntdll.dll");
-        if (system != nullptr)
-            Loop.brief.delay = reinterpret_cast<DelayFunction>(
-                reinterpret_cast<void*>(GetProcAddress(system, "NtDelayExecution")));
-    }
-    if (!BriefSleepsPrecise(Loop.brief.taken, Loop.brief.overslept)) return nullptr;
-    return Loop.brief.delay;
-}
-
-// Microseconds from `start` to now on the counter.
-std::int64_t MicrosecondsSince(std::int64_t start)
-{
-    return static_cast<std::int64_t>(CounterSeconds(CounterNow() - start, Loop.frequency) * 1e6);
-}
-
-// The timer's part of a wait: its lateness, when the time (not a message) ended it, sets how
-// early the next one aims.
-void WaitByTimer(std::int64_t hundredNs)
-{
-    const std::int64_t start = CounterNow();
-    if (WaitForMessages(hundredNs))
-        Loop.wakeMargin = NextWakeMargin(Loop.wakeMargin, MicrosecondsSince(start) - hundredNs / 10);
-}
-
-// A brief sleep that no message ends: it is at most BRIEF_SLEEP_MICROSECONDS long, and the loop
-// looks at its queue after each one.
-void SleepBriefly(DelayFunction delay, std::int64_t hundredNs)
-{
-    const std::int64_t start = CounterNow();
-    LARGE_INTEGER interval;
-    interval.QuadPart = -hundredNs; // negative: relative to now
-    delay(FALSE, &interval);
-    ++Loop.brief.taken;
-    if (MicrosecondsSince(start) - hundredNs / 10 >= 1000) ++Loop.brief.overslept;
+    MsgWaitForMultipleObjectsEx(0, nullptr, milliseconds, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
 }
 
 // One pass of a limited loop with an empty queue: a frame when one is due, a wait otherwise.
@@ -161,16 +108,10 @@ void PaceFrame(HDC dc, TVKProcedure drawScene, DWORD programStart)
         WaitForMessages(UNTIL_A_MESSAGE);
         return;
     }
-    // Precise brief sleeps end the wait on time; the timer alone wakes late, so it aims early.
-    const DelayFunction delay = BriefSleepFunction();
     const std::int64_t now = CounterNow();
-    const std::int64_t wait = FrameWaitHundredNs(Loop.schedule, now, Loop.frequency,
-                                                 Loop.frameLimit,
-                                                 delay != nullptr ? 0 : FRAME_EARLY_MICROSECONDS);
+    const std::int64_t wait = FrameWaitHundredNs(Loop.schedule, now, Loop.frequency, Loop.frameLimit);
     if (wait > 0) {
-        const SplitWait split = SplitFrameWait(wait, delay != nullptr ? Loop.wakeMargin : 0);
-        if (split.timerHundredNs > 0) WaitByTimer(split.timerHundredNs);
-        else SleepBriefly(delay, split.briefHundredNs);
+        WaitForMessages(wait);
         return;
     }
     Loop.schedule = AfterFrame(Loop.schedule, now, Loop.frequency, Loop.frameLimit);

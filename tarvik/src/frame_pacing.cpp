@@ -1,8 +1,6 @@
 // The limited frame loop's arithmetic on counter ticks; see frame_pacing.h.
 #include "frame_pacing.h"
 
-#include <algorithm>
-
 namespace Tarvik {
 
 namespace {
@@ -24,10 +22,9 @@ std::int64_t ScaleTicksUp(std::int64_t value, std::int64_t numerator, std::int64
            (value % denominator * numerator + denominator - 1) / denominator;
 }
 
-std::int64_t EarlyTicks(std::int64_t frequency, std::int64_t earlyMicroseconds)
+std::int64_t EarlyTicks(std::int64_t frequency)
 {
-    return ScaleTicks(frequency, std::max<std::int64_t>(earlyMicroseconds, 0),
-                      MICROSECONDS_PER_SECOND);
+    return ScaleTicks(frequency, FRAME_EARLY_MICROSECONDS, MICROSECONDS_PER_SECOND);
 }
 
 bool Paced(std::int64_t frequency, std::int32_t framesPerSecond)
@@ -66,36 +63,13 @@ FrameSchedule AfterFrame(FrameSchedule schedule, std::int64_t start, std::int64_
 }
 
 std::int64_t FrameWaitHundredNs(const FrameSchedule& schedule, std::int64_t now,
-                                std::int64_t frequency, std::int32_t framesPerSecond,
-                                std::int64_t earlyMicroseconds)
+                                std::int64_t frequency, std::int32_t framesPerSecond)
 {
     if (!Paced(frequency, framesPerSecond)) return 0;
-    const std::int64_t wake = FrameDue(schedule, now, frequency, framesPerSecond) -
-                              EarlyTicks(frequency, earlyMicroseconds);
+    const std::int64_t wake =
+        FrameDue(schedule, now, frequency, framesPerSecond) - EarlyTicks(frequency);
     if (wake <= now) return 0;
     return ScaleTicksUp(wake - now, HUNDRED_NS_PER_SECOND, frequency);
-}
-
-std::int64_t NextWakeMargin(std::int64_t marginMicroseconds, std::int64_t lateMicroseconds)
-{
-    const std::int64_t wanted =
-        std::min(lateMicroseconds, WAKE_MARGIN_MAX_MICROSECONDS) + WAKE_MARGIN_SPARE_MICROSECONDS;
-    const std::int64_t eased = marginMicroseconds - WAKE_MARGIN_EASE_MICROSECONDS;
-    return std::clamp(std::max(wanted, eased), WAKE_MARGIN_MIN_MICROSECONDS,
-                      WAKE_MARGIN_MAX_MICROSECONDS);
-}
-
-SplitWait SplitFrameWait(std::int64_t waitHundredNs, std::int64_t marginMicroseconds)
-{
-    if (waitHundredNs <= 0) return {0, 0};
-    const std::int64_t margin = std::max<std::int64_t>(marginMicroseconds, 0) * 10;
-    if (waitHundredNs > margin) return {waitHundredNs - margin, 0};
-    return {0, std::min(waitHundredNs, BRIEF_SLEEP_MICROSECONDS * 10)};
-}
-
-bool BriefSleepsPrecise(std::int64_t taken, std::int64_t overslept)
-{
-    return taken < 32 || overslept * 2 <= taken;
 }
 
 double CounterSeconds(std::int64_t ticks, std::int64_t frequency)
