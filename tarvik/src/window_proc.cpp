@@ -35,11 +35,11 @@ std::int32_t MouseY(LPARAM lParam) { return static_cast<short>(HIWORD(lParam)); 
 // Full screen: half the screen-sized window; in a window, the client area's centre on the screen.
 ScreenPoint LookCentre()
 {
+    if (FullScreen) return MouseLookCentre(true, Width, Height, {0, 0});
     RECT client = {0, 0, 0, 0};
     POINT origin = {0, 0};
     GetClientRect(HWindow, &client);
     ClientToScreen(HWindow, &origin);
-    if (FullScreen) return MouseLookCentre(true, Width, Height, {0, 0});
     return MouseLookCentre(false, client.right, client.bottom, {origin.x, origin.y});
 }
 
