@@ -770,4 +770,17 @@ bool PngMemorySource::ReadAt(std::uint64_t offset, std::uint8_t* to, std::size_t
     return true;
 }
 
+bool PngFileSource::ReadAt(std::uint64_t offset, std::uint8_t* to, std::size_t length)
+{
+    if (offset > size_ || length > size_ - offset) return false;
+    if (offset != position_) {
+        file_.clear();
+        file_.seekg(std::streamoff(offset));
+    }
+    position_ = UNKNOWN_POSITION;
+    if (!file_.read(reinterpret_cast<char*>(to), std::streamsize(length))) return false;
+    position_ = offset + length;
+    return true;
+}
+
 } // namespace Tarvik

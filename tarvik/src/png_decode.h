@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <fstream>
 #include <vector>
 
 namespace Tarvik {
@@ -59,6 +60,21 @@ public:
 private:
     const std::uint8_t* bytes_;
     std::size_t size_;
+};
+
+// A file read where the decoder asks, so that it is never held whole beside its pixels. The
+// stream stays the caller's and must stay open while the source is used.
+class PngFileSource : public PngSource {
+public:
+    PngFileSource(std::ifstream& file, std::uint64_t size) : file_(file), size_(size) {}
+    std::uint64_t Size() const override { return size_; }
+    bool ReadAt(std::uint64_t offset, std::uint8_t* to, std::size_t length) override;
+
+private:
+    static constexpr std::uint64_t UNKNOWN_POSITION = ~std::uint64_t(0);
+    std::ifstream& file_;
+    std::uint64_t size_;
+    std::uint64_t position_ = UNKNOWN_POSITION;
 };
 
 // True when the bytes start with the PNG signature.
