@@ -46,7 +46,8 @@
 /// - tarvik.h, namespace Tarvik: records and conversions, captured immediate-mode vertices,
 ///   the window and its settings, the window procedure and input state, the frame loop and its
 ///   frame rate, the mouse camera, projection and render state, lights, textures and pixel
-///   access, the composite terrain texture, bitmaps, regions and the image button. It also
+///   access, the composite terrain texture, PNG and BMP images and their textures, screenshots,
+///   bitmaps, regions and the image button. It also
 ///   brings in tvk_failure.h (failure reasons), tvk_version.h (version macros) and
 ///   tvk_export.h (the export macro).
 /// - tvk_optimize.h, namespace TVK_Optimize: the static mesh TVK_Optimize::GenVBO in vertex
