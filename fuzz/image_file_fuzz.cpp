@@ -1,7 +1,7 @@
 // libFuzzer target for image decoding: any bytes, taken as a whole file, are either refused
 // with a printable reason and the picture left as it was, or decoded to a picture within the
-// caps. The height-field decoder reads the same bytes as a cross-check: both accept the same
-// files, and the picture's red is the field's sample rounded to 8 bits. Small pictures are
+// caps. The height-field decoder reads the same bytes as a cross-check (up to a size): both
+// accept the same files, and the picture's red is the field's sample rounded to 8 bits. Small pictures are
 // also written as RGB PNG files and read back. Built natively with AddressSanitizer and
 // UndefinedBehaviorSanitizer by scripts/fuzz.
 #include "failure_report.h"
@@ -17,6 +17,10 @@ namespace {
 
 // Decoded pictures up to this many pixels are also written as PNG and read back.
 constexpr std::size_t ROUND_TRIP_PIXELS = 1 << 14;
+// Pictures up to this many pixels (and every refused file) are also read as height fields. A
+// few bytes of run-length bitmap can declare tens of millions of pixels, and decoding those
+// twice under the sanitizers would pass the time limit of a run.
+constexpr std::int64_t CROSS_CHECK_PIXELS = std::int64_t(1) << 20;
 
 const std::vector<std::uint8_t> SENTINEL = {7, 8, 9};
 
@@ -86,6 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         if (std::size_t(pixels) <= ROUND_TRIP_PIXELS) CheckRoundTrip(picture);
     }
-    CheckAgainstHeightField(data, size, decoded, picture);
+    if (!decoded || std::int64_t(picture.Width) * picture.Height <= CROSS_CHECK_PIXELS) {
+        CheckAgainstHeightField(data, size, decoded, picture);
+    }
     return 0;
 }
