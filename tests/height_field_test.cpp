@@ -258,7 +258,15 @@ const std::vector<BadFile>& BadFiles()
         {"corrupt-zlib.png", [] { return PngWithData(IhdrData(2, 2, 8, 0), {0x78, 0x01, 0x07, 0xFF, 0xFF}); }, "cannot be decoded"},
         {"short-zlib.png", [] { return PngWithData(IhdrData(2, 2, 8, 0), TestSupport::ZlibStored({0, 1, 2})); }, "cannot be decoded"},
         {"bad-filter.png", [] { return PngWithData(IhdrData(2, 2, 8, 0), TestSupport::ZlibStored({9, 1, 2, 0, 3, 4})); }, "cannot be decoded"},
-        {"inflates-without-end.png", [] { return PngWithData(IhdrData(2, 2, 8, 0), TestSupport::ZlibOfZeros(std::size_t(48) << 20)); }, "inflates past the rows"},
+        // Far more data than 2 x 2 pixels can take is refused from the chunk sizes; data that
+        // the rows can take but that inflates past them is refused as it inflates.
+        {"inflates-without-end.png", [] { return PngWithData(IhdrData(2, 2, 8, 0), TestSupport::ZlibOfZeros(std::size_t(48) << 20)); }, "more than the rows of 2 x 2 pixels can take"},
+        {"inflates-past-rows.png", [] { return PngWithData(IhdrData(512, 512, 8, 0), TestSupport::ZlibOfZeros(std::size_t(48) << 20)); }, "inflates past the rows"},
+        {"one-byte-past-rows.png", [] { return PngWithData(IhdrData(2, 2, 8, 0), TestSupport::ZlibStored({0, 1, 2, 0, 3, 4, 0})); }, "inflates past the rows"},
+        {"wrong-adler.png", [] { Bytes z = SmallData(); z.back() ^= 1; return PngWithData(IhdrData(2, 2, 8, 0), z); }, "Adler-32"},
+        {"missing-adler.png", [] { return PngWithData(IhdrData(2, 2, 8, 0), Cut(SmallData(), SmallData().size() - 4)); }, "ends inside its zlib stream"},
+        {"preset-dictionary.png", [] { Bytes z = SmallData(); z[0] = 0x78; z[1] = 0x20; return PngWithData(IhdrData(2, 2, 8, 0), z); }, "preset dictionary"},
+        {"rows-too-large-for-decoder.png", [] { return PngWithData(IhdrData(16384, 16384, 16, 6), Bytes(std::size_t(3) << 20, 0)); }, "more than the decoder takes"},
         {"data-cannot-hold-pixels.png", [] { return PngWithData(IhdrData(16384, 16384, 16, 6), SmallData()); }, "cannot hold"},
         {"no-data.png", [] { return PngFromChunks({PngChunk("IHDR", IhdrData(2, 2, 8, 0)), PngChunk("IEND", {})}); }, "no IDAT"},
         {"ihdr-not-first.png", [] { return PngFromChunks({PngChunk("tEXt", {'a', 0, 'b'}), PngChunk("IHDR", IhdrData(2, 2, 8, 0))}); }, "not IHDR"},
@@ -333,10 +341,12 @@ TEST(HeightFieldFiles, RefuseMissingFilesAndFolders)
     ExpectSameField(Sentinel(), field);
 }
 
-// A file of `size` bytes that takes no room: a hole, then `tail`.
-bool WriteSparseFile(const std::string& path, std::uint64_t size, const Bytes& tail = {0})
+// A file of `size` bytes that takes almost no room: `head`, a hole of zeros, then `tail`.
+bool WriteSparseFile(const std::string& path, std::uint64_t size, const Bytes& tail = {0},
+                     const Bytes& head = {})
 {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(head.data()), std::streamsize(head.size()));
     file.seekp(std::streamoff(size - tail.size()));
     file.write(reinterpret_cast<const char*>(tail.data()), std::streamsize(tail.size()));
     return bool(file);
@@ -359,17 +369,28 @@ TEST(HeightFieldFiles, RefuseHugeFilesBeforeReadingThem)
         std::string name;
         std::uint64_t size;
         std::string reason;
+        Bytes head, tail;
     };
     const std::uint64_t rawOverCap = 2ull * 16385 * 16385;
+    // A 2 x 2 picture whose image data, all zeros, fills the file up to the cap.
+    Bytes zerosHead = PngFromChunks({PngChunk("IHDR", IhdrData(2, 2, 8, 0))});
+    const std::uint64_t zerosData = HEIGHT_FILE_MAX_BYTES - zerosHead.size() - 12 - 12;
+    for (int shift = 24; shift >= 0; shift -= 8) zerosHead.push_back(std::uint8_t(zerosData >> shift));
+    zerosHead.insert(zerosHead.end(), {'I', 'D', 'A', 'T'});
+    Bytes zerosTail = {1, 2, 3, 4}; // the data's CRC, never read
+    const Bytes end = PngChunk("IEND", {});
+    zerosTail.insert(zerosTail.end(), end.begin(), end.end());
     const std::vector<Case> cases = {
-        {"over-file-cap.png", HEIGHT_FILE_MAX_BYTES + 1, "2147483648 bytes is more than"},
-        {"over-file-cap.r16", std::uint64_t(1) << 32, "4294967296 bytes is more than"},
-        {"over-side-cap.r16", rawOverCap, "16385 x 16385 samples is more than 16384 a side"},
-        {"not-square-large.raw", rawOverCap + 2, "not a square RAW field"},
+        {"over-file-cap.png", HEIGHT_FILE_MAX_BYTES + 1, "2147483648 bytes is more than", {}, {0}},
+        {"over-file-cap.r16", std::uint64_t(1) << 32, "4294967296 bytes is more than", {}, {0}},
+        {"over-side-cap.r16", rawOverCap, "16385 x 16385 samples is more than 16384 a side", {}, {0}},
+        {"not-square-large.raw", rawOverCap + 2, "not a square RAW field", {}, {0}},
+        {"zeros-to-file-cap.png", HEIGHT_FILE_MAX_BYTES, "more than the rows of 2 x 2 pixels can take",
+         zerosHead, zerosTail},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(WriteSparseFile(c.name, c.size));
+        ASSERT_TRUE(WriteSparseFile(c.name, c.size, c.tail, c.head));
         const double peakBefore = PeakWorkingSetMiB();
         ExpectRefusedUntouched(c.name, c.reason);
         EXPECT_LT(PeakWorkingSetMiB() - peakBefore, 16.0);

@@ -44,31 +44,6 @@ bool DecodePng(Tarvik::PngSource& source, const char* name, HeightGrid& grid)
     return true;
 }
 
-// A PNG file read where the decoder asks, so that it is never held whole beside its pixels.
-class PngFileSource : public Tarvik::PngSource {
-public:
-    PngFileSource(std::ifstream& file, std::uint64_t size) : file_(file), size_(size) {}
-    std::uint64_t Size() const override { return size_; }
-    bool ReadAt(std::uint64_t offset, std::uint8_t* to, std::size_t length) override
-    {
-        if (offset > size_ || length > size_ - offset) return false;
-        if (offset != position_) {
-            file_.clear();
-            file_.seekg(std::streamoff(offset));
-        }
-        position_ = UNKNOWN_POSITION;
-        if (!file_.read(reinterpret_cast<char*>(to), std::streamsize(length))) return false;
-        position_ = offset + length;
-        return true;
-    }
-
-private:
-    static constexpr std::uint64_t UNKNOWN_POSITION = ~std::uint64_t(0);
-    std::ifstream& file_;
-    std::uint64_t size_;
-    std::uint64_t position_ = UNKNOWN_POSITION;
-};
-
 bool HasBmpSignature(const std::uint8_t* bytes, std::size_t size)
 {
     return size >= 2 && bytes[0] == 'B' && bytes[1] == 'M';
@@ -252,7 +227,7 @@ bool ReadHeightFieldFile(const char* path, HeightGrid& grid)
         return ReportFailure("%s: cannot be read", path);
     }
     if (Tarvik::HasPngSignature(head, headLength)) {
-        PngFileSource source(file, size);
+        Tarvik::PngFileSource source(file, size);
         HeightGrid result;
         if (!DecodePng(source, path, result)) return false;
         grid = std::move(result);
@@ -288,15 +263,7 @@ bool WriteHeightFieldFile(const char* path, std::int32_t width, std::int32_t hei
                                  HEIGHT_GRID_MAX_SAMPLES, bytes)) {
         return false;
     }
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    if (!file) return ReportFailure("%s: cannot be created", path);
-    file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    file.close();
-    if (!file) {
-        std::remove(path);
-        return ReportFailure("%s: cannot be written", path);
-    }
-    return true;
+    return Tarvik::WriteWholeFile(path, bytes);
 }
 
 } // namespace TVK_Terrain

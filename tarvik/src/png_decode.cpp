@@ -1,11 +1,13 @@
-// PNG decoding for height fields. The structure of the file is checked here first (stb_image
-// skips CRCs and would read a palette index past the palette from uninitialised memory), then
-// stb_image decodes the pixels. Every byte stb allocates goes through a budget set from the
-// checked header, so a small file that inflates without end is refused instead of exhausting
-// memory.
+// PNG decoding for height fields and images. The structure of the file is checked here first
+// (stb_image skips CRCs and would read a palette index past the palette from uninitialised
+// memory), then its image data is inflated once by our checking pass (stb does not verify the
+// Adler-32, and gathers all the data before it inflates), then stb_image decodes the pixels.
+// Every byte stb allocates goes through a budget set from the checked header and data, so that
+// memory follows the declared picture, not the file's size.
 #include "png_decode.h"
 
 #include "failure_report.h"
+#include "zlib_check.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -92,6 +94,13 @@ constexpr std::size_t CHUNK_FRAME = 12;
 // Deflate turns one byte into at most 1032 (a 258-byte copy coded in 2 bits): data that could
 // not inflate to the declared rows is refused before stb reserves room for them.
 constexpr std::uint64_t DEFLATE_MAX_RATIO = 1032;
+// The other way, deflate spends at most 2 bytes on a byte of rows (a 15-bit literal, or a copy
+// of 3 coded in 48 bits), plus block headers and the zlib frame: image data beyond twice the
+// rows and this slack is refused from the chunk sizes, so that neither stb's gathered copy of
+// it nor the time to read it grows with the file instead of the picture.
+constexpr std::uint64_t IMAGE_DATA_SLACK = 64 * 1024;
+// stb counts the inflated rows and the decoded pixels in `int`.
+constexpr std::uint64_t STB_BUFFER_LIMIT = 0x7FFFFFFF;
 // Allowance for stb's own small allocations (zlib tables, row buffers of interlaced passes).
 constexpr std::size_t STB_SMALL_BYTES = std::size_t(1) << 20;
 
@@ -116,13 +125,17 @@ bool IsType(const std::uint8_t* type, const char* name) { return std::memcmp(typ
 
 bool IsLetter(std::uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-// What the check learns beyond the header: where the palette is and its reds.
+// What the check learns beyond the header: where the palette and the image data are, the
+// palette's colours and alphas, whether there is a tRNS chunk.
 struct PngLayout {
     PngHeader Header;
     std::uint64_t PaletteAt = 0;   // offset of the PLTE chunk's length field; 0 when none
     std::uint64_t PaletteEnd = 0;  // offset just past its CRC
     std::uint32_t PaletteEntries = 0;
-    std::uint8_t PaletteRed[256] = {};
+    std::uint8_t Palette[256][4] = {}; // red, green, blue, alpha (255 unless tRNS says)
+    bool Transparency = false;     // a tRNS chunk
+    std::uint64_t DataAt = 0;      // offset of the first IDAT chunk's length field
+    std::uint64_t DataBytes = 0;   // bytes of image data in all IDAT chunks
 };
 
 bool DepthAllowed(PngColour colour, unsigned depth)
@@ -184,19 +197,69 @@ bool ReadPalette(const char* name, const std::uint8_t* data, std::uint32_t lengt
                              length, most);
     }
     layout.PaletteEntries = entries;
-    for (std::uint32_t i = 0; i < entries; ++i) layout.PaletteRed[i] = data[3 * i];
+    for (std::uint32_t i = 0; i < entries; ++i) {
+        for (int k = 0; k < 3; ++k) layout.Palette[i][k] = data[3 * i + std::uint32_t(k)];
+        layout.Palette[i][3] = 255;
+    }
     return true;
 }
 
-// Bytes of the filtered rows the image data inflates to, all interlace passes included (an
-// upper bound for interlaced files: each pass's rows may carry a partial byte and a filter byte).
-std::uint64_t InflatedBytes(const PngHeader& header)
+// A palette's tRNS gives the alphas of its first entries; entries past the palette are ignored.
+void ReadTransparency(const std::uint8_t* data, std::uint32_t length, PngLayout& layout)
+{
+    layout.Transparency = true;
+    if (layout.Header.Colour != PngColour::Palette) return;
+    const std::uint32_t entries = std::min(length, layout.PaletteEntries);
+    for (std::uint32_t i = 0; i < entries; ++i) layout.Palette[i][3] = data[i];
+}
+
+std::uint64_t Channels(PngColour colour)
 {
     static const int CHANNELS[7] = {1, 0, 3, 1, 2, 0, 4};
-    const std::uint64_t channels = std::uint64_t(CHANNELS[int(header.Colour)]);
-    const std::uint64_t rowBytes = (std::uint64_t(header.Width) * channels * header.BitDepth + 7) / 8;
-    return (rowBytes + 1) * std::uint64_t(header.Height) +
-           (header.Interlaced ? 15 * std::uint64_t(header.Height) + 64 : 0);
+    return std::uint64_t(CHANNELS[int(colour)]);
+}
+
+// Bytes of the filtered rows of a picture of `width` x `height` pixels: each row a filter byte
+// and its packed pixels; none when the picture is empty (an interlace pass may be).
+std::uint64_t RowsBytes(const PngHeader& header, std::uint64_t width, std::uint64_t height)
+{
+    if (width == 0 || height == 0) return 0;
+    const std::uint64_t rowBytes = (width * Channels(header.Colour) * header.BitDepth + 7) / 8;
+    return (rowBytes + 1) * height;
+}
+
+// Bytes of the filtered rows the image data inflates to, exactly, all interlace passes included.
+std::uint64_t InflatedBytes(const PngHeader& header)
+{
+    const std::uint64_t width = std::uint64_t(header.Width), height = std::uint64_t(header.Height);
+    if (!header.Interlaced) return RowsBytes(header, width, height);
+    // Adam7: each pass's first column and row, and its steps.
+    static const int PASS[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                   {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+    std::uint64_t total = 0;
+    for (const auto& pass : PASS) {
+        const std::uint64_t columns = width > std::uint64_t(pass[0]) ? (width - pass[0] + pass[2] - 1) / pass[2] : 0;
+        const std::uint64_t rows = height > std::uint64_t(pass[1]) ? (height - pass[1] + pass[3] - 1) / pass[3] : 0;
+        total += RowsBytes(header, columns, rows);
+    }
+    return total;
+}
+
+// The most image data a picture's rows can take; see IMAGE_DATA_SLACK.
+std::uint64_t MostImageData(const PngHeader& header)
+{
+    return 2 * InflatedBytes(header) + IMAGE_DATA_SLACK;
+}
+
+// Bytes of the pixels stb decodes before they are converted: its channels (a palette's as
+// three, or four with tRNS; one more for a tRNS colour key) of 8 or 16 bits.
+std::uint64_t StbPixelBytes(const PngLayout& layout)
+{
+    const PngHeader& header = layout.Header;
+    std::uint64_t channels = header.Colour == PngColour::Palette ? 3 : Channels(header.Colour);
+    if (layout.Transparency) ++channels;
+    return std::uint64_t(header.Width) * std::uint64_t(header.Height) * channels *
+           (header.BitDepth == 16 ? 2 : 1);
 }
 
 // Bytes of a chunk's data checked at a time against its CRC.
@@ -266,7 +329,14 @@ bool ReadPngLayout(const char* name, PngSource& source, const PngLimits& limits,
                                  static_cast<unsigned long long>(at),
                                  static_cast<unsigned long long>(size));
         }
-        // IHDR and PLTE data are kept to be read; a longer PLTE is refused as it is read.
+        if (sawHeader && IsType(type, "IDAT") && dataBytes + length > MostImageData(layout.Header)) {
+            return ReportFailure("%s: %llu bytes of image data or more is more than the rows of %d "
+                                 "x %d pixels can take (%llu bytes)", name,
+                                 static_cast<unsigned long long>(dataBytes + length),
+                                 int(layout.Header.Width), int(layout.Header.Height),
+                                 static_cast<unsigned long long>(MostImageData(layout.Header)));
+        }
+        // IHDR, PLTE and tRNS data are kept to be read; a longer PLTE is refused as it is read.
         std::uint8_t data[768] = {};
         if (!CheckChunkCrc(name, source, at, length, type, data, std::min<std::size_t>(length, sizeof data))) {
             return false;
@@ -283,10 +353,13 @@ bool ReadPngLayout(const char* name, PngSource& source, const PngLimits& limits,
             if (!ReadPalette(name, data, length, layout)) return false;
             layout.PaletteAt = at;
             layout.PaletteEnd = next;
+        } else if (IsType(type, "tRNS")) {
+            ReadTransparency(data, length, layout);
         } else if (IsType(type, "IDAT")) {
             if (layout.Header.Colour == PngColour::Palette && layout.PaletteEntries == 0) {
                 return ReportFailure("%s: palette picture without a PLTE chunk before its data", name);
             }
+            if (!sawData) layout.DataAt = at;
             sawData = true;
             dataBytes += length;
         } else if (IsType(type, "IEND")) {
@@ -296,6 +369,7 @@ bool ReadPngLayout(const char* name, PngSource& source, const PngLimits& limits,
                                      name, static_cast<unsigned long long>(dataBytes),
                                      int(layout.Header.Width), int(layout.Header.Height));
             }
+            layout.DataBytes = dataBytes;
             return true;
         } else if (type[0] < 'a') {
             return ReportFailure("%s: critical chunk %s is not known", name, chunk.Text);
@@ -317,6 +391,7 @@ struct SplicedStream {
     int Count = 0;
     int Current = 0;
     std::uint64_t At = 0; // within the current part
+    bool ReadFailed = false; // the source could not give bytes the check had read
     std::uint8_t IdentityChunk[CHUNK_FRAME + 768] = {};
 };
 
@@ -339,7 +414,10 @@ std::size_t StreamMove(SplicedStream& s, char* to, std::size_t wanted)
         if (to && n > 0) {
             auto* target = reinterpret_cast<std::uint8_t*>(to + moved);
             if (part.Bytes) std::memcpy(target, part.Bytes + part.Begin + s.At, n);
-            else if (!s.Source->ReadAt(part.Begin + s.At, target, n)) return moved; // reads as the end
+            else if (!s.Source->ReadAt(part.Begin + s.At, target, n)) {
+                s.ReadFailed = true; // reads as the end
+                return moved;
+            }
         }
         moved += n;
         s.At += n;
@@ -384,46 +462,255 @@ void SetUpStream(PngSource& source, const PngLayout& layout, SplicedStream& stre
 
 // What stb may allocate for this file: the gathered image data (grown by doubling), the
 // inflated rows, the decoded pixels (twice: interlaced passes are assembled into a copy) and
-// its small tables. Inflated data beyond twice what the header allows is refused.
-std::size_t StbBudget(const PngHeader& header, std::size_t fileSize)
+// its small tables. The checking pass has already refused data that inflates past the rows.
+std::size_t StbBudget(const PngLayout& layout)
 {
-    const std::uint64_t inflated = InflatedBytes(header);
-    const std::uint64_t pixels = std::uint64_t(header.Width) * std::uint64_t(header.Height);
-    const std::uint64_t decoded = pixels * 4 * (header.BitDepth == 16 ? 2 : 1);
-    const std::uint64_t total = 2 * std::uint64_t(fileSize) + 2 * inflated + 2 * decoded +
-                                STB_SMALL_BYTES;
+    const std::uint64_t total = 2 * layout.DataBytes + 2 * InflatedBytes(layout.Header) +
+                                2 * StbPixelBytes(layout) + STB_SMALL_BYTES;
     return total > SIZE_MAX ? SIZE_MAX : std::size_t(total);
 }
 
-// stb's pixels, `channels` a pixel, turned into first-channel samples.
-bool TakeFirstChannel(const char* name, const PngLayout& layout, const void* pixels,
-                      int channels, std::vector<std::uint16_t>& samples)
+// The image data of a checked file, chunk by chunk, for the checking pass. A chunk that cannot
+// be read again (the file changed) ends the data and is remembered.
+class ImageDataInput : public ZlibInput {
+public:
+    ImageDataInput(PngSource& source, std::uint64_t firstChunk) : source_(source), next_(firstChunk) {}
+    bool ReadFailed() const { return readFailed_; }
+
+    std::size_t Next(std::uint8_t* to, std::size_t capacity) override
+    {
+        while (left_ == 0) {
+            if (!NextChunk()) return 0;
+        }
+        const std::size_t n = std::size_t(std::min<std::uint64_t>(capacity, left_));
+        if (!source_.ReadAt(at_, to, n)) {
+            readFailed_ = true;
+            left_ = 0;
+            ended_ = true;
+            return 0;
+        }
+        at_ += n;
+        left_ -= n;
+        return n;
+    }
+
+private:
+    // Moves to the next IDAT chunk's data; false at IEND or the end of the file.
+    bool NextChunk()
+    {
+        while (!ended_) {
+            std::uint8_t frame[8];
+            if (next_ > source_.Size() || source_.Size() - next_ < CHUNK_FRAME ||
+                !source_.ReadAt(next_, frame, sizeof frame)) {
+                readFailed_ = true;
+                ended_ = true;
+                return false;
+            }
+            const std::uint32_t length = ReadBe32(frame);
+            if (IsType(frame + 4, "IEND")) ended_ = true;
+            else if (IsType(frame + 4, "IDAT")) {
+                at_ = next_ + 8;
+                left_ = length;
+                next_ += CHUNK_FRAME + std::uint64_t(length);
+                return true;
+            } else {
+                next_ += CHUNK_FRAME + std::uint64_t(length);
+            }
+        }
+        return false;
+    }
+
+    PngSource& source_;
+    std::uint64_t next_;   // the next chunk's length field
+    std::uint64_t at_ = 0; // the current chunk's next data byte
+    std::uint64_t left_ = 0;
+    bool ended_ = false;
+    bool readFailed_ = false;
+};
+
+// Inflates the image data once without keeping it: a stream that is not exactly the declared
+// rows, or fails its Adler-32 (which stb does not check), is refused before stb allocates.
+bool CheckImageData(const char* name, PngSource& source, const PngLayout& layout)
+{
+    const std::uint64_t rows = InflatedBytes(layout.Header);
+    ImageDataInput input(source, layout.DataAt);
+    const ZlibCheck check = CheckZlibStream(input, rows);
+    const int width = layout.Header.Width, height = layout.Header.Height;
+    if (input.ReadFailed()) return ReportFailure("%s: changed or cannot be read while it is decoded", name);
+    switch (check.Outcome) {
+    case ZlibOutcome::Whole: break;
+    case ZlibOutcome::TooLong:
+        return ReportFailure("%s: image data inflates past the rows of %d x %d pixels (%llu bytes)",
+                             name, width, height, static_cast<unsigned long long>(rows));
+    case ZlibOutcome::Truncated:
+        return ReportFailure("%s: image data cannot be decoded (it ends inside its zlib stream)", name);
+    case ZlibOutcome::BadChecksum:
+        return ReportFailure("%s: image data fails its Adler-32 checksum", name);
+    case ZlibOutcome::NoMemory: return ReportFailure("%s: cannot allocate for the checking pass", name);
+    case ZlibOutcome::Corrupt:
+        return ReportFailure("%s: image data cannot be decoded (%s)", name, check.What);
+    }
+    if (check.Inflated != rows) {
+        return ReportFailure("%s: image data cannot be decoded (it inflates to %llu bytes, short of "
+                             "the %llu its rows need)", name,
+                             static_cast<unsigned long long>(check.Inflated),
+                             static_cast<unsigned long long>(rows));
+    }
+    return true;
+}
+
+// stb's last reason as printable text: it can be missing, or hold a chunk type's raw bytes.
+struct StbReason {
+    char Text[64] = "no reason given";
+    StbReason()
+    {
+        const char* reason = stbi_failure_reason();
+        if (!reason) return;
+        std::size_t i = 0;
+        for (; i + 1 < sizeof Text && reason[i]; ++i) {
+            const auto c = static_cast<unsigned char>(reason[i]);
+            Text[i] = (c >= 0x20 && c < 0x7F) ? char(c) : '?';
+        }
+        Text[i] = '\0';
+        if (i == 0) std::strcpy(Text, "no reason given");
+    }
+};
+
+// stb's pixels: `Channels` a pixel of 8 or 16 bits (`Wide`), rows top first. A palette
+// picture comes with its indices in channel 0 (see SplicedStream).
+struct StbPixels {
+    const void* Data = nullptr;
+    int Channels = 0;
+    bool Wide = false;
+};
+
+// The pixel count of a checked header.
+std::size_t PixelCount(const PngHeader& header)
+{
+    return std::size_t(header.Width) * std::size_t(header.Height);
+}
+
+// The palette entry a pixel uses, refused when it is past the palette.
+bool PaletteIndex(const char* name, const PngLayout& layout, const StbPixels& pixels,
+                  std::size_t i, std::uint8_t& entry)
+{
+    entry = static_cast<const std::uint8_t*>(pixels.Data)[i * std::size_t(pixels.Channels)];
+    return entry < layout.PaletteEntries ||
+           ReportFailure("%s: pixel %llu uses palette entry %u of a palette of %u", name,
+                         static_cast<unsigned long long>(i), unsigned(entry), layout.PaletteEntries);
+}
+
+// stb's pixels turned into first-channel samples.
+bool TakeFirstChannel(const char* name, const PngLayout& layout, const StbPixels& pixels,
+                      std::vector<std::uint16_t>& samples)
 {
     const PngHeader& header = layout.Header;
-    const std::size_t count = std::size_t(header.Width) * std::size_t(header.Height);
+    const std::size_t count = PixelCount(header);
     std::vector<std::uint16_t> result;
     if (!TryAllocating(name, count * 2, [&] { result.resize(count); })) return false;
-    const std::size_t step = std::size_t(channels);
-    if (header.BitDepth == 16) {
-        const auto* wide = static_cast<const std::uint16_t*>(pixels);
+    const std::size_t step = std::size_t(pixels.Channels);
+    if (pixels.Wide) {
+        const auto* wide = static_cast<const std::uint16_t*>(pixels.Data);
         for (std::size_t i = 0; i < count; ++i) result[i] = wide[i * step];
     } else if (header.Colour == PngColour::Palette) {
-        const auto* index = static_cast<const std::uint8_t*>(pixels);
         for (std::size_t i = 0; i < count; ++i) {
-            const std::uint8_t entry = index[i * step];
-            if (entry >= layout.PaletteEntries) {
-                return ReportFailure("%s: pixel %llu uses palette entry %u of a palette of %u", name,
-                                     static_cast<unsigned long long>(i), unsigned(entry),
-                                     layout.PaletteEntries);
-            }
-            result[i] = std::uint16_t(layout.PaletteRed[entry] * 257u);
+            std::uint8_t entry = 0;
+            if (!PaletteIndex(name, layout, pixels, i, entry)) return false;
+            result[i] = std::uint16_t(layout.Palette[entry][0] * 257u);
         }
     } else {
-        const auto* narrow = static_cast<const std::uint8_t*>(pixels);
+        const auto* narrow = static_cast<const std::uint8_t*>(pixels.Data);
         for (std::size_t i = 0; i < count; ++i) result[i] = std::uint16_t(narrow[i * step] * 257u);
     }
     samples.swap(result);
     return true;
+}
+
+// A 16-bit channel value rounded to 8 bits.
+std::uint8_t Narrow(std::uint16_t value) { return std::uint8_t((value * 255u + 32767u) / 65535u); }
+
+// stb's pixels turned into red, green, blue, alpha bytes.
+bool TakeRgba8(const char* name, const PngLayout& layout, const StbPixels& pixels,
+               std::vector<std::uint8_t>& rgba)
+{
+    const std::size_t count = PixelCount(layout.Header);
+    std::vector<std::uint8_t> result;
+    if (!TryAllocating(name, count * 4, [&] { result.resize(count * 4); })) return false;
+    const std::size_t step = std::size_t(pixels.Channels);
+    const auto* narrow = static_cast<const std::uint8_t*>(pixels.Data);
+    const auto* wide = static_cast<const std::uint16_t*>(pixels.Data);
+    const bool palette = layout.Header.Colour == PngColour::Palette;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::uint8_t* to = &result[4 * i];
+        if (palette) {
+            std::uint8_t entry = 0;
+            if (!PaletteIndex(name, layout, pixels, i, entry)) return false;
+            std::memcpy(to, layout.Palette[entry], 4);
+            continue;
+        }
+        std::uint8_t v[4] = {0, 0, 0, 255};
+        for (std::size_t k = 0; k < step; ++k) {
+            v[k] = pixels.Wide ? Narrow(wide[i * step + k]) : narrow[i * step + k];
+        }
+        const bool grey = step <= 2; // grey, or grey and alpha
+        to[0] = v[0];
+        to[1] = grey ? v[0] : v[1];
+        to[2] = grey ? v[0] : v[2];
+        to[3] = grey ? (step == 2 ? v[1] : 255) : (step == 4 ? v[3] : 255);
+    }
+    rgba.swap(result);
+    return true;
+}
+
+// Checks a whole file, then has stb decode it and passes its pixels to `take`.
+template <typename Take>
+bool DecodeChecked(const char* name, PngSource& source, const PngLimits& limits,
+                   PngHeader& header, Take&& take)
+{
+    static_assert(STBI_MAX_DIMENSIONS == 16384, "stb's own side cap matches the largest picture");
+    PngLayout layout;
+    if (!ReadPngLayout(name, source, limits, layout)) return false;
+    if (source.Size() > std::uint64_t(INT32_MAX)) {
+        return ReportFailure("%s: %llu bytes is more than a PNG file may have here", name,
+                             static_cast<unsigned long long>(source.Size()));
+    }
+    const std::uint64_t rows = InflatedBytes(layout.Header), pixelBytes = StbPixelBytes(layout);
+    if (rows > STB_BUFFER_LIMIT || pixelBytes > STB_BUFFER_LIMIT) {
+        return ReportFailure("%s: %d x %d pixels of this kind make %llu bytes of rows and %llu of "
+                             "pixels, more than the decoder takes (%llu)", name,
+                             int(layout.Header.Width), int(layout.Header.Height),
+                             static_cast<unsigned long long>(rows),
+                             static_cast<unsigned long long>(pixelBytes),
+                             static_cast<unsigned long long>(STB_BUFFER_LIMIT));
+    }
+    if (!CheckImageData(name, source, layout)) return false;
+    SplicedStream stream;
+    SetUpStream(source, layout, stream);
+    const stbi_io_callbacks io = {StreamRead, StreamSkip, StreamAtEnd};
+    stbBytesLeft = StbBudget(layout);
+    stbOverBudget = false;
+    stbi__g_failure_reason = nullptr; // no reason left from an earlier file
+    const bool wide = layout.Header.BitDepth == 16;
+    int width = 0, height = 0, channels = 0;
+    void* data = wide ? static_cast<void*>(stbi_load_16_from_callbacks(&io, &stream, &width,
+                                                                       &height, &channels, 0))
+                      : static_cast<void*>(stbi_load_from_callbacks(&io, &stream, &width,
+                                                                    &height, &channels, 0));
+    if (!data && stream.ReadFailed) {
+        return ReportFailure("%s: changed or cannot be read while it is decoded", name);
+    }
+    if (!data && stbOverBudget) {
+        return ReportFailure("%s: image data cannot be decoded (it needs more memory than %d x %d "
+                             "pixels allow)", name, int(layout.Header.Width), int(layout.Header.Height));
+    }
+    if (!data) return ReportFailure("%s: image data cannot be decoded (%s)", name, StbReason().Text);
+    bool ok = width == layout.Header.Width && height == layout.Header.Height && channels >= 1 &&
+              channels <= 4;
+    if (!ok) ReportFailure("%s: changed while it was decoded (decoded to an unexpected size)", name);
+    ok = ok && take(layout, StbPixels{data, channels, wide});
+    stbi_image_free(data);
+    if (ok) header = layout.Header;
+    return ok;
 }
 
 } // namespace
@@ -455,38 +742,17 @@ std::uint32_t PngCrc32(const std::uint8_t* bytes, std::size_t length, std::uint3
 bool DecodePngFirstChannel(const char* name, PngSource& source, const PngLimits& limits,
                            PngHeader& header, std::vector<std::uint16_t>& samples)
 {
-    static_assert(STBI_MAX_DIMENSIONS == 16384, "stb's own side cap matches the largest field");
-    PngLayout layout;
-    if (!ReadPngLayout(name, source, limits, layout)) return false;
-    if (source.Size() > std::uint64_t(INT32_MAX)) {
-        return ReportFailure("%s: %llu bytes is more than a PNG file may have here", name,
-                             static_cast<unsigned long long>(source.Size()));
-    }
-    SplicedStream stream;
-    SetUpStream(source, layout, stream);
-    const stbi_io_callbacks io = {StreamRead, StreamSkip, StreamAtEnd};
-    stbBytesLeft = StbBudget(layout.Header, std::size_t(source.Size()));
-    stbOverBudget = false;
-    int width = 0, height = 0, channels = 0;
-    void* pixels = layout.Header.BitDepth == 16
-                       ? static_cast<void*>(stbi_load_16_from_callbacks(&io, &stream, &width,
-                                                                        &height, &channels, 0))
-                       : static_cast<void*>(stbi_load_from_callbacks(&io, &stream, &width,
-                                                                     &height, &channels, 0));
-    if (!pixels && stbOverBudget) {
-        return ReportFailure("%s: image data cannot be decoded (it inflates past the rows of %d x "
-                             "%d pixels)", name, int(layout.Header.Width), int(layout.Header.Height));
-    }
-    if (!pixels) {
-        return ReportFailure("%s: image data cannot be decoded (%s)", name, stbi_failure_reason());
-    }
-    bool ok = width == layout.Header.Width && height == layout.Header.Height && channels >= 1 &&
-              channels <= 4;
-    if (!ok) ReportFailure("%s: decoded to an unexpected size", name);
-    ok = ok && TakeFirstChannel(name, layout, pixels, channels, samples);
-    stbi_image_free(pixels);
-    if (ok) header = layout.Header;
-    return ok;
+    return DecodeChecked(name, source, limits, header, [&](const PngLayout& layout, const StbPixels& pixels) {
+        return TakeFirstChannel(name, layout, pixels, samples);
+    });
+}
+
+bool DecodePngRgba8(const char* name, PngSource& source, const PngLimits& limits,
+                    PngHeader& header, std::vector<std::uint8_t>& rgba)
+{
+    return DecodeChecked(name, source, limits, header, [&](const PngLayout& layout, const StbPixels& pixels) {
+        return TakeRgba8(name, layout, pixels, rgba);
+    });
 }
 
 bool DecodePngFirstChannel(const char* name, const std::uint8_t* bytes, std::size_t size,
@@ -501,6 +767,19 @@ bool PngMemorySource::ReadAt(std::uint64_t offset, std::uint8_t* to, std::size_t
 {
     if (offset > size_ || length > size_ - offset) return false;
     if (length > 0) std::memcpy(to, bytes_ + offset, length);
+    return true;
+}
+
+bool PngFileSource::ReadAt(std::uint64_t offset, std::uint8_t* to, std::size_t length)
+{
+    if (offset > size_ || length > size_ - offset) return false;
+    if (offset != position_) {
+        file_.clear();
+        file_.seekg(std::streamoff(offset));
+    }
+    position_ = UNKNOWN_POSITION;
+    if (!file_.read(reinterpret_cast<char*>(to), std::streamsize(length))) return false;
+    position_ = offset + length;
     return true;
 }
 

@@ -1,4 +1,4 @@
-// PNG files for height fields: our own check of a file's structure (signature, chunk lengths
+// PNG files for height fields and images: our own check of a file's structure (signature, chunk lengths
 // and CRCs, the header against the caller's caps) before any pixel is decoded, then stb_image
 // (Debian's libstb-dev, only its PNG part compiled in) decodes the pixels under a memory budget
 // set from that header. Free of platform headers, so it is tested and fuzzed natively. Every
@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <fstream>
 #include <vector>
 
 namespace Tarvik {
@@ -61,6 +62,21 @@ private:
     std::size_t size_;
 };
 
+// A file read where the decoder asks, so that it is never held whole beside its pixels. The
+// stream stays the caller's and must stay open while the source is used.
+class PngFileSource : public PngSource {
+public:
+    PngFileSource(std::ifstream& file, std::uint64_t size) : file_(file), size_(size) {}
+    std::uint64_t Size() const override { return size_; }
+    bool ReadAt(std::uint64_t offset, std::uint8_t* to, std::size_t length) override;
+
+private:
+    static constexpr std::uint64_t UNKNOWN_POSITION = ~std::uint64_t(0);
+    std::ifstream& file_;
+    std::uint64_t size_;
+    std::uint64_t position_ = UNKNOWN_POSITION;
+};
+
 // True when the bytes start with the PNG signature.
 bool HasPngSignature(const std::uint8_t* bytes, std::size_t size);
 
@@ -72,14 +88,27 @@ std::uint32_t PngCrc32(const std::uint8_t* bytes, std::size_t length, std::uint3
 // (v × 65535 / (2^bits − 1)), the red of a palette entry or of a colour pixel likewise; alpha
 // is ignored. The whole file is checked before a pixel is decoded: signature, IHDR first and
 // valid within `limits`, every chunk inside the file with a correct CRC, a palette where one is
-// needed, image data that could inflate to the declared rows, and IEND. False with a reason,
-// `samples` unchanged, for a file that fails those checks, a pixel whose palette index is past
-// the palette, data that cannot be decoded, or memory that cannot be had. `header` receives the
-// file's header on success.
+// needed, image data neither too little nor too much for the declared rows, and IEND. Then the
+// image data is inflated once without being kept: it must be a whole zlib stream with a correct
+// Adler-32 that inflates to exactly the declared rows, and the pass stops as soon as it
+// inflates past them. Pictures whose rows or decoded pixels exceed what stb counts (2^31 − 1
+// bytes) are refused before that. False with a reason, `samples` unchanged, for a file that
+// fails those checks, a pixel whose palette index is past the palette, data that cannot be
+// decoded, a file that changes while it is read, or memory that cannot be had. `header`
+// receives the file's header on success.
 bool DecodePngFirstChannel(const char* name, PngSource& source, const PngLimits& limits,
                            PngHeader& header, std::vector<std::uint16_t>& samples);
 bool DecodePngFirstChannel(const char* name, const std::uint8_t* bytes, std::size_t size,
                            const PngLimits& limits, PngHeader& header,
                            std::vector<std::uint16_t>& samples);
+
+// Decodes every pixel as 8-bit red, green, blue and alpha into `rgba` (4 × Width × Height
+// bytes), rows as the file stores them (top row first), with the same checks and failures as
+// DecodePngFirstChannel. Grey is copied to red, green and blue; 16-bit channels are rounded to
+// 8 bits; bit depths below 8 are scaled to 0–255. Alpha is the file's alpha channel, a
+// palette entry's tRNS alpha (255 for entries it does not cover), 0 for the tRNS colour key of
+// a grey or colour picture (compared at the file's own depth), and otherwise 255.
+bool DecodePngRgba8(const char* name, PngSource& source, const PngLimits& limits,
+                    PngHeader& header, std::vector<std::uint8_t>& rgba);
 
 } // namespace Tarvik

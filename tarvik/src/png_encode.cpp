@@ -1,6 +1,7 @@
-// 16-bit greyscale PNG writing. The rows are filtered here (each byte minus the one a sample to
-// its left: smooth heights give small numbers), stb_image_write's deflate compresses them, and
-// the chunks around them are written here. stb_image_write has no way to report running out of
+// PNG writing: 16-bit greyscale for height fields, 8-bit RGB for screenshots. The rows are
+// filtered here (each byte minus the one a pixel to its left: smooth heights and flat colours
+// give small numbers), stb_image_write's deflate compresses them, and the chunks around them
+// are written here. stb_image_write has no way to report running out of
 // memory, so its allocations go through functions that throw and keep a list of every live
 // block: an exhausted heap becomes a reported failure with nothing leaked.
 #include "png_encode.h"
@@ -11,7 +12,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <new>
 
 namespace Tarvik {
@@ -156,26 +159,40 @@ bool Compress(const char* name, const std::vector<std::uint8_t>& rows,
     return ok;
 }
 
-} // namespace
+// What a file's IHDR declares.
+struct PngKind {
+    std::uint8_t BitDepth;
+    std::uint8_t Colour;
+    std::size_t PixelBytes;
+};
 
-bool EncodeGrey16Png(const char* name, std::int32_t width, std::int32_t height,
-                     const std::uint16_t* samples, std::int64_t maxSide, std::int64_t maxPixels,
-                     std::vector<std::uint8_t>& file)
+// `what` names the picture's elements in reasons ("samples", "pixels").
+bool CheckSize(const char* name, std::int32_t width, std::int32_t height, std::int64_t maxSide,
+               std::int64_t maxPixels, std::size_t pixelBytes, const char* what)
 {
     if (width <= 0 || height <= 0 || width > maxSide || height > maxSide ||
         std::int64_t(width) * height > maxPixels) {
-        return ReportFailure("%s: %d x %d samples cannot be written (1 to %lld a side, %lld in all)",
-                             name, int(width), int(height), static_cast<long long>(maxSide),
+        return ReportFailure("%s: %d x %d %s cannot be written (1 to %lld a side, %lld in all)",
+                             name, int(width), int(height), what, static_cast<long long>(maxSide),
                              static_cast<long long>(maxPixels));
     }
-    const std::size_t rowsBytes = (1 + 2 * std::size_t(width)) * std::size_t(height);
-    if (rowsBytes > std::size_t(INT32_MAX)) {
-        return ReportFailure("%s: %d x %d samples are too many for one PNG here", name, int(width),
-                             int(height));
+    if ((1 + pixelBytes * std::size_t(width)) * std::size_t(height) > std::size_t(INT32_MAX)) {
+        return ReportFailure("%s: %d x %d %s are too many for one PNG here", name, int(width),
+                             int(height), what);
     }
+    return true;
+}
+
+// Filters rows with `filter` (which writes each filtered row, top first, from the picture's
+// bottom-up rows), compresses them and frames them as a whole file.
+template <typename Filter>
+bool EncodePng(const char* name, std::int32_t width, std::int32_t height, const PngKind& kind,
+               Filter&& filter, std::vector<std::uint8_t>& file)
+{
+    const std::size_t rowsBytes = (1 + kind.PixelBytes * std::size_t(width)) * std::size_t(height);
     std::vector<std::uint8_t> rows, compressed, out;
     if (!TryAllocating(name, rowsBytes, [&] { rows.resize(rowsBytes); })) return false;
-    FilterRows(width, height, samples, rows.data());
+    filter(rows.data());
     if (!Compress(name, rows, compressed)) return false;
     std::vector<std::uint8_t>().swap(rows);
     const std::size_t fileBytes = 8 + 25 + compressed.size() +
@@ -187,8 +204,8 @@ bool EncodeGrey16Png(const char* name, std::int32_t width, std::int32_t height,
         header[i] = std::uint8_t(std::uint32_t(width) >> (24 - 8 * i));
         header[4 + i] = std::uint8_t(std::uint32_t(height) >> (24 - 8 * i));
     }
-    header[8] = 16; // bits a sample
-    header[9] = 0;  // grey
+    header[8] = kind.BitDepth;
+    header[9] = kind.Colour;
     PutChunk(out, "IHDR", header, sizeof header);
     for (std::size_t at = 0; at < compressed.size(); at += IDAT_CHUNK_BYTES) {
         const std::size_t length = std::min(IDAT_CHUNK_BYTES, compressed.size() - at);
@@ -196,6 +213,54 @@ bool EncodeGrey16Png(const char* name, std::int32_t width, std::int32_t height,
     }
     PutChunk(out, "IEND", nullptr, 0);
     file.swap(out);
+    return true;
+}
+
+// Rows of 8-bit RGB, top row first, filtered as FilterRows does with 3 bytes a pixel.
+void FilterRgbRows(std::int32_t width, std::int32_t height, const std::uint8_t* pixels,
+                   std::uint8_t* rows)
+{
+    const std::size_t pixelRow = 3 * std::size_t(width), rowBytes = 1 + pixelRow;
+    for (std::int32_t k = 0; k < height; ++k) {
+        const std::uint8_t* source = pixels + std::size_t(height - 1 - k) * pixelRow;
+        std::uint8_t* row = rows + rowBytes * std::size_t(k);
+        row[0] = 1;
+        for (std::size_t i = 0; i < pixelRow; ++i) {
+            row[1 + i] = std::uint8_t(source[i] - (i >= 3 ? source[i - 3] : 0));
+        }
+    }
+}
+
+} // namespace
+
+bool EncodeGrey16Png(const char* name, std::int32_t width, std::int32_t height,
+                     const std::uint16_t* samples, std::int64_t maxSide, std::int64_t maxPixels,
+                     std::vector<std::uint8_t>& file)
+{
+    if (!CheckSize(name, width, height, maxSide, maxPixels, 2, "samples")) return false;
+    return EncodePng(name, width, height, PngKind{16, 0, 2},
+                     [&](std::uint8_t* rows) { FilterRows(width, height, samples, rows); }, file);
+}
+
+bool EncodeRgb8Png(const char* name, std::int32_t width, std::int32_t height,
+                   const std::uint8_t* pixels, std::int64_t maxSide, std::int64_t maxPixels,
+                   std::vector<std::uint8_t>& file)
+{
+    if (!CheckSize(name, width, height, maxSide, maxPixels, 3, "pixels")) return false;
+    return EncodePng(name, width, height, PngKind{8, 2, 3},
+                     [&](std::uint8_t* rows) { FilterRgbRows(width, height, pixels, rows); }, file);
+}
+
+bool WriteWholeFile(const char* path, const std::vector<std::uint8_t>& bytes)
+{
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    if (!file) return ReportFailure("%s: cannot be created", path);
+    file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    file.close();
+    if (!file) {
+        std::remove(path);
+        return ReportFailure("%s: cannot be written", path);
+    }
     return true;
 }
 

@@ -14,6 +14,7 @@
 //   bitmap_file.cpp   whether a file exists (the pixels come from the checked BMP reader)
 //   bitmap_region.cpp bitmaps built from checked files, memory contexts, palettes, regions
 //   image_button.cpp  the image button control: its class, painting, regions, capture, clicks
+//   screenshot.cpp    the client area's size and pixels (GDI, where the front buffer reads empty)
 // Everything else (records, input state, frame-rate figures, pixel access, the BMP reader, texture
 // and mesh arithmetic) takes and gives plain values and calls none of it, so that it can be
 // tested without a window; the drawing files (camera, captured vertices, lights, render state,

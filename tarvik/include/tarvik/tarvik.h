@@ -46,7 +46,8 @@
 /// - tarvik.h, namespace Tarvik: records and conversions, captured immediate-mode vertices,
 ///   the window and its settings, the window procedure and input state, the frame loop and its
 ///   frame rate, the mouse camera, projection and render state, lights, textures and pixel
-///   access, the composite terrain texture, bitmaps, regions and the image button. It also
+///   access, the composite terrain texture, PNG and BMP images and their textures, screenshots,
+///   bitmaps, regions and the image button. It also
 ///   brings in tvk_failure.h (failure reasons), tvk_version.h (version macros) and
 ///   tvk_export.h (the export macro).
 /// - tvk_optimize.h, namespace TVK_Optimize: the static mesh TVK_Optimize::GenVBO in vertex
@@ -98,6 +99,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 /// \brief The library's main module: window, frame loop, input, camera, render state, lights,
 /// textures, bitmaps and image buttons, as free functions over public module variables.
@@ -992,6 +994,56 @@ TARVIK_API bool GenTexTerrainFromPixels(float H0, float H1, float H2, float H3,
                                         const TGLPixelBuffer& Tex1, const TGLPixelBuffer& Tex2,
                                         const TGLPixelBuffer& Tex3, const TGLPixelBuffer& Tex4,
                                         GLuint& Texture);
+
+// ---------------------------------------------------------------- images and screenshots
+/// A picture in memory: `Width` × `Height` pixels of 4 bytes each (red, green, blue, alpha, 0 to
+/// 255), rows packed without padding, **row 0 the bottom row** (OpenGL's order, ready for
+/// glTexImage2D). LoadImageFile() fills it; a program may also fill it itself.
+struct TGLImage {
+    std::int32_t Width = 0;  ///< pixels across
+    std::int32_t Height = 0; ///< pixels down
+    std::vector<std::uint8_t> RGBA; ///< 4 × Width × Height bytes
+};
+
+/// Reads a PNG or BMP file into `Image`, the format decided by the content, whatever the name.
+/// PNG: every colour type and bit depth, interlaced or not; 16-bit channels rounded to 8 bits,
+/// lower depths scaled to 0–255, grey copied to red, green and blue. Alpha is the file's alpha
+/// channel, a palette's tRNS alpha, 0 for the tRNS colour of a grey or RGB file, else 255.
+/// BMP: any file the library's bitmap reader takes (1 to 32 bits, RLE, colour masks); alpha from
+/// the alpha mask of a 16- or 32-bit colour-mask file that has one, else 255. Pictures are
+/// limited to 16384 pixels a side and 2^28 pixels (BMP: the bitmap reader's #BMP_MAX_PIXELS),
+/// files to 2^31 − 1 bytes; PNG files are checked whole (structure, CRCs, zlib checksum, data
+/// that inflates to exactly the declared rows) before a pixel is decoded. Memory: the picture
+/// (4 bytes a pixel) and, while a PNG decodes, its rows and decoded channels (see README).
+/// Needs no window.
+/// \param FileName the file; not kept.
+/// \param Image receives the picture on success; left unchanged on failure.
+/// \return true on success; false with a reason for GetLastFailure() for a missing, empty,
+///         truncated, corrupt or over-cap file, or memory that cannot be had.
+TARVIK_API bool LoadImageFile(const char* FileName, TGLImage& Image);
+
+/// Makes a new 2D texture from `Image`: generates a name, binds it to GL_TEXTURE_2D (it stays
+/// bound), uploads the pixels as GL_RGBA8 with the magnification filter GL_LINEAR and, with
+/// `Mipmaps` false, the minification filter GL_LINEAR; with `Mipmaps` true, a full chain of
+/// box-filtered levels down to 1 × 1 and GL_LINEAR_MIPMAP_LINEAR. Wrap modes stay OpenGL's
+/// defaults, GL_TEXTURE_2D is not enabled, and the pixel-store state is restored. The texture
+/// belongs to the caller (glDeleteTextures). Needs a current rendering context.
+/// \param Image the picture, row 0 the bottom row; only read.
+/// \param Mipmaps whether to build the mipmap chain.
+/// \return the texture name; 0, with nothing bound or made and a reason for GetLastFailure(),
+///         for an empty image, an `RGBA` whose size is not 4 × Width × Height, a side over
+///         GL_MAX_TEXTURE_SIZE, memory that cannot be had, or an OpenGL error during upload.
+TARVIK_API GLuint GenTextureFromImage(const TGLImage& Image, bool Mipmaps);
+
+/// Saves the window's client area as last drawn (the picture on screen after the last
+/// SwapBuffers, read from the front buffer) as an 8-bit RGB PNG file, top row first. The file
+/// is encoded in memory first and written whole; an existing file of that name is replaced.
+/// Needs the library window and its current rendering context.
+/// \param FileName the file to write; not kept.
+/// \return true on success; false with a reason for GetLastFailure(), and no file left behind,
+///         when there is no window or context, the client area is empty (a minimised window),
+///         OpenGL reports an error, memory cannot be had, or the file cannot be written.
+TARVIK_API bool SaveScreenshot(const char* FileName);
 
 // ---------------------------------------------------------------- bitmaps, regions, image buttons
 /// Growth step, in rectangles, of the region data buffer that BitmapToRegion() fills.
