@@ -79,22 +79,25 @@ TEST(TextLayout, LineBoxesCoverEveryCellAndEveryAdvance)
     const auto place = [&](unsigned char Code) { return PlaceIn(layout, Code); };
     const struct {
         const char* Text;
-        std::int32_t Shift, Width;
+        std::int32_t Shift, Width, Lines;
     } cases[] = {
-        {"", 0, 0},
-        {"a", 0, 10},
-        {"ab", 0, 20},
-        {"a b", 0, 26},     // the space advances
-        {"a  b", 0, 32},
-        {"a\nb\tc", 0, 30}, // control characters take no room
-        {"ja", 3, 19},      // the box starts where j's ink does
-        {"af", 0, 24},      // and ends where f's does
-        {"\x81", 0, 0},
+        {"", 0, 0, 1},
+        {"a", 0, 10, 1},
+        {"ab", 0, 20, 1},
+        {"a b", 0, 26, 1},     // the space advances
+        {"a  b", 0, 32, 1},
+        {"a\rb\tc", 0, 30, 1}, // other control characters take no room
+        {"ja", 3, 19, 1},      // the box starts where j's ink does
+        {"af", 0, 24, 1},      // and ends where f's does
+        {"\x81", 0, 0, 1},
+        {"abc\nj\n", 3, 33, 3}, // lines share one left edge; the widest sets the width
+        {"\n\n", 0, 0, 3},
     };
     for (const auto& c : cases) {
         const LineExtent extent = MeasureLine(c.Text, place);
         EXPECT_EQ(extent.Shift, c.Shift) << c.Text;
         EXPECT_EQ(extent.Width, c.Width) << c.Text;
+        EXPECT_EQ(extent.Lines, c.Lines) << c.Text;
     }
 }
 
@@ -103,26 +106,38 @@ TEST(TextLayout, QuadsStartAtTheRoundedCornerAndSkipGlyphsWithoutInk)
     const SampleFace face;
     AtlasLayout layout;
     ASSERT_TRUE(LayOutAtlas(face.Glyphs, 20, 4096, layout));
-    layout.Places[' '].Ink = false;
+    layout.Places[' '].InkWidth = 0; // no ink
+    layout.Places['b'].InkLeft = 2;  // ink from two texels into the cell, one row down
+    layout.Places['b'].InkTop = 1;
+    layout.Places['b'].InkWidth = 5;
+    layout.Places['b'].InkHeight = 15;
     const auto place = [&](unsigned char Code) { return PlaceIn(layout, Code); };
     std::vector<float> quads;
     LineQuads("a b", place, float(layout.Width), float(layout.Height), 20, 10.4f, 5.6f, quads);
     ASSERT_EQ(quads.size(), 32u) << "two glyphs with ink";
     const GlyphPlace a = layout.Places['a'], b = layout.Places['b'];
-    // a: cell from the pen (10) to 10 + its width; b after a's and the space's advances.
+    // a: its whole cell from the pen (10) to 10 + its width; b only its ink box, after a's and
+    // the space's advances (26).
     const float expected[][4] = {
         {float(a.AtlasX) / layout.Width, float(a.AtlasY) / layout.Height, 10, 6},
         {float(a.AtlasX + a.CellWidth) / layout.Width, float(a.AtlasY) / layout.Height,
          float(10 + a.CellWidth), 6},
         {float(a.AtlasX + a.CellWidth) / layout.Width, float(a.AtlasY + 20) / layout.Height,
          float(10 + a.CellWidth), 26},
-        {float(b.AtlasX) / layout.Width, float(b.AtlasY) / layout.Height, 26, 6},
+        {float(b.AtlasX + 2) / layout.Width, float(b.AtlasY + 1) / layout.Height, 28, 7},
+        {float(b.AtlasX + 7) / layout.Width, float(b.AtlasY + 16) / layout.Height, 33, 22},
     };
-    const int vertex[] = {0, 1, 2, 4};
-    for (int v = 0; v < 4; ++v)
+    const int vertex[] = {0, 1, 2, 4, 6};
+    for (int v = 0; v < 5; ++v)
         for (int k = 0; k < 4; ++k)
             EXPECT_FLOAT_EQ(quads[std::size_t(vertex[v]) * 4 + std::size_t(k)], expected[v][k])
                 << "vertex " << vertex[v] << ", value " << k;
+    // A new line starts back at the left edge, one cell height lower.
+    quads.clear();
+    LineQuads("a\nb", place, float(layout.Width), float(layout.Height), 20, 10.4f, 5.6f, quads);
+    ASSERT_EQ(quads.size(), 32u);
+    EXPECT_FLOAT_EQ(quads[16 + 2], 12) << "b's ink, two texels into its cell";
+    EXPECT_FLOAT_EQ(quads[16 + 3], 27) << "row 6, one line of 20 and one row down";
 }
 
 // ---------------------------------------------------------------- drawn through OpenGL
@@ -209,8 +224,8 @@ const char* TextDraw::Face = nullptr;
 TEST_F(TextDraw, LinesAreDrawnInTheCurrentColourWithinTheirBox)
 {
     EXPECT_NEAR(Font.LineHeight(), PIXEL_HEIGHT, 1) << Face;
-    const char* text = "Hello, World! \xC9t\xE9 \x80 5";
-    const int x = 37, y = 41, width = Font.TextWidth(text);
+    const char* text = "Hello, World! \xC9t\xE9 \x80 5\nSecond line";
+    const int x = 37, y = 41, width = Font.TextWidth(text), height = 2 * Font.LineHeight();
     ASSERT_GT(width, 100);
     glColor4f(1.0f, 0.5f, 0.0f, 1.0f);
     Font.Draw(float(x), float(y), text);
@@ -222,7 +237,7 @@ TEST_F(TextDraw, LinesAreDrawnInTheCurrentColourWithinTheirBox)
             if (!picture.Lit(px, py)) continue;
             const std::uint8_t* p = picture.At(px, py);
             ++lit;
-            ASSERT_TRUE(px >= x && px < x + width && py >= y && py < y + Font.LineHeight())
+            ASSERT_TRUE(px >= x && px < x + width && py >= y && py < y + height)
                 << "ink outside the box at " << px << ", " << py;
             // Blended over black: the current colour scaled by the glyph's coverage.
             EXPECT_NEAR(p[1], p[0] / 2.0, 1.5) << px << ", " << py;
@@ -238,6 +253,10 @@ TEST_F(TextDraw, LinesAreDrawnInTheCurrentColourWithinTheirBox)
     EXPECT_GT(full, 20) << "fully covered pixels show the colour itself";
     EXPECT_LT(firstInk, x + 4) << "the line starts at the box's left edge";
     EXPECT_GT(lastInk, x + width - 16) << "and reaches its right end";
+    const std::vector<bool> secondLine = InkColumns(picture, y + Font.LineHeight());
+    EXPECT_TRUE(std::find(secondLine.begin(), secondLine.end(), true) != secondLine.end())
+        << "'\\n' starts a second line below the first";
+    EXPECT_EQ(Font.TextWidth("ab\nabab"), Font.TextWidth("abab")) << "the widest line";
 }
 
 TEST_F(TextDraw, SpacesAdvanceTheLine)
@@ -247,7 +266,7 @@ TEST_F(TextDraw, SpacesAdvanceTheLine)
     EXPECT_GT(Font.TextWidth(" "), 0);
     EXPECT_EQ(Font.TextWidth(""), 0);
     EXPECT_EQ(Font.TextWidth(nullptr), 0);
-    EXPECT_EQ(Font.TextWidth("a\nb"), Font.TextWidth("ab")) << "control characters take no room";
+    EXPECT_EQ(Font.TextWidth("a\tb\r"), Font.TextWidth("ab")) << "control characters take no room";
     // Drawn: two bars with a space between stand further apart than two bars together.
     const int y = 10;
     glColor3f(1, 1, 1);

@@ -133,7 +133,7 @@ bool RasteriseGlyphs(FontContext& Context, const FaceMetrics& Face, AtlasLayout&
     const std::uint8_t* bgra = static_cast<const std::uint8_t*>(bits);
     for (std::size_t i = 0; i < texels; ++i, bgra += 4)
         Alpha[i] = std::max(bgra[0], std::max(bgra[1], bgra[2]));
-    MarkEmptyCells(Alpha, Face.CellHeight, Layout);
+    TrimToInk(Alpha, Face.CellHeight, Layout);
     return true;
 }
 
@@ -189,23 +189,27 @@ void ClientSize(GLint& ClientWidth, GLint& ClientHeight)
 struct SavedState {
     GLdouble Projection[16], Modelview[16], TextureMatrix[16];
     GLint ArrayBuffer = 0, ActiveUnit = GL_TEXTURE0, ClientUnit = GL_TEXTURE0;
+    GLint Texture2D = 0, EnvMode = GL_MODULATE; // unit 0's
     bool Units = false, Buffers = false;
 };
 
-// Draws with texturing on unit 0 alone: the other units' texture targets are switched off
-// (the enable bits are pushed, so they come back).
+// Draws with texturing on unit 0 alone: the other units' texture targets that are on are
+// switched off (the enable bits are pushed, so they come back). Asking first costs less than
+// switching: every change makes the driver check its state again at the draw.
 void UseUnitZeroOnly(const SavedState& Saved)
 {
-    if (!Saved.Units) return;
+    const GLenum targets[] = {GL_TEXTURE_1D, GL_TEXTURE_2D, GL_TEXTURE_3D, GL_TEXTURE_CUBE_MAP};
+    if (!Saved.Units) {
+        glDisable(GL_TEXTURE_1D);
+        return;
+    }
     const Tarvik::MultiTextureFunctions& mt = Tarvik::MultiTexture();
     GLint units = 1;
     glGetIntegerv(GL_MAX_TEXTURE_UNITS, &units);
     for (GLint unit = units - 1; unit >= 0; --unit) {
         mt.ActiveTexture(GLenum(GL_TEXTURE0 + unit));
-        glDisable(GL_TEXTURE_1D);
-        glDisable(GL_TEXTURE_3D);
-        glDisable(GL_TEXTURE_CUBE_MAP);
-        if (unit != 0) glDisable(GL_TEXTURE_2D);
+        for (GLenum target : targets)
+            if ((unit != 0 || target != GL_TEXTURE_2D) && glIsEnabled(target)) glDisable(target);
     }
     mt.ClientActiveTexture(GL_TEXTURE0);
 }
@@ -227,8 +231,13 @@ SavedState BeginTextState(GLuint Texture)
     glGetDoublev(GL_MODELVIEW_MATRIX, saved.Modelview);
     glGetDoublev(GL_TEXTURE_MATRIX, saved.TextureMatrix);
     if (saved.Buffers) glGetIntegerv(GL_ARRAY_BUFFER_BINDING_ARB, &saved.ArrayBuffer);
-    glPushAttrib(GL_ENABLE_BIT | GL_TEXTURE_BIT | GL_COLOR_BUFFER_BIT | GL_POLYGON_BIT |
-                 GL_VIEWPORT_BIT | GL_TRANSFORM_BIT);
+    // The texture attribute group is saved by hand: only unit 0's binding and environment
+    // change, and pushing the whole group (every unit, every target's parameters) costs more
+    // than the glyphs themselves.
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &saved.Texture2D);
+    glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &saved.EnvMode);
+    glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_POLYGON_BIT | GL_VIEWPORT_BIT |
+                 GL_TRANSFORM_BIT);
     glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
     (void)matrixMode; // the matrix mode comes back with the transform bit
 
@@ -246,9 +255,12 @@ SavedState BeginTextState(GLuint Texture)
 
     const GLenum off[] = {GL_DEPTH_TEST,   GL_LIGHTING,     GL_FOG,          GL_CULL_FACE,
                           GL_ALPHA_TEST,   GL_STENCIL_TEST, GL_COLOR_LOGIC_OP, GL_TEXTURE_GEN_S,
-                          GL_TEXTURE_GEN_T, GL_TEXTURE_GEN_R, GL_TEXTURE_GEN_Q, GL_TEXTURE_1D};
-    for (GLenum capability : off) glDisable(capability);
+                          GL_TEXTURE_GEN_T, GL_TEXTURE_GEN_R, GL_TEXTURE_GEN_Q};
+    for (GLenum capability : off)
+        if (glIsEnabled(capability)) glDisable(capability);
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glEnable(GL_ALPHA_TEST);
+    glAlphaFunc(GL_GREATER, 0);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glEnable(GL_TEXTURE_2D);
@@ -274,6 +286,8 @@ void EndTextState(const SavedState& Saved)
     glLoadMatrixd(Saved.Modelview);
     glMatrixMode(GL_PROJECTION);
     glLoadMatrixd(Saved.Projection);
+    glBindTexture(GL_TEXTURE_2D, GLuint(Saved.Texture2D));
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, Saved.EnvMode);
     glPopAttrib();
     if (Saved.Buffers)
         Tarvik::VertexBuffers().BindBuffer(GL_ARRAY_BUFFER_ARB, GLuint(Saved.ArrayBuffer));
@@ -293,7 +307,10 @@ GlyphPlace PlaceOf(const StoredGlyph& Stored)
     place.Left = Stored.Left;
     place.CellWidth = Stored.CellWidth;
     place.Advance = Stored.Advance;
-    place.Ink = Stored.Ink;
+    place.InkLeft = Stored.InkLeft;
+    place.InkTop = Stored.InkTop;
+    place.InkWidth = Stored.InkWidth;
+    place.InkHeight = Stored.InkHeight;
     return place;
 }
 
@@ -357,7 +374,9 @@ bool TGLFont::Create(const char* FaceName, std::int32_t PixelHeight)
         const GlyphPlace& place = layout.Places[code];
         Glyphs[code] = {std::int16_t(place.AtlasX), std::int16_t(place.AtlasY),
                         std::int16_t(place.Left), std::int16_t(place.CellWidth),
-                        std::int16_t(place.Advance), place.Ink};
+                        std::int16_t(place.Advance),   std::int16_t(place.InkLeft),
+                        std::int16_t(place.InkTop),    std::int16_t(place.InkWidth),
+                        std::int16_t(place.InkHeight)};
     }
     return true;
 }

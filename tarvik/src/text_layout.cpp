@@ -31,6 +31,8 @@ std::int32_t PackShelves(const GlyphMetrics (&Glyphs)[256], std::int32_t CellHei
         }
         place.AtlasX = x;
         place.AtlasY = y;
+        place.InkWidth = place.CellWidth;
+        place.InkHeight = CellHeight;
         x += place.CellWidth + 1;
     }
     return y + CellHeight;
@@ -54,18 +56,27 @@ bool LayOutAtlas(const GlyphMetrics (&Glyphs)[256], std::int32_t CellHeight, std
     return false;
 }
 
-void MarkEmptyCells(const std::vector<std::uint8_t>& Alpha, std::int32_t CellHeight,
-                    AtlasLayout& Layout)
+void TrimToInk(const std::vector<std::uint8_t>& Alpha, std::int32_t CellHeight,
+               AtlasLayout& Layout)
 {
     for (GlyphPlace& place : Layout.Places) {
         if (place.CellWidth == 0) continue;
-        bool ink = false;
-        for (std::int32_t y = 0; y < CellHeight && !ink; ++y) {
-            const std::uint8_t* row =
-                &Alpha[std::size_t(place.AtlasY + y) * std::size_t(Layout.Width) + std::size_t(place.AtlasX)];
-            ink = std::any_of(row, row + place.CellWidth, [](std::uint8_t a) { return a != 0; });
+        std::int32_t left = place.CellWidth, right = 0, top = CellHeight, bottom = 0;
+        for (std::int32_t y = 0; y < CellHeight; ++y) {
+            const std::uint8_t* row = &Alpha[std::size_t(place.AtlasY + y) * std::size_t(Layout.Width) +
+                                             std::size_t(place.AtlasX)];
+            for (std::int32_t x = 0; x < place.CellWidth; ++x)
+                if (row[x] != 0) {
+                    left = std::min(left, x);
+                    right = std::max(right, x + 1);
+                    top = std::min(top, y);
+                    bottom = y + 1;
+                }
         }
-        place.Ink = ink;
+        place.InkLeft = right > left ? left : 0;
+        place.InkTop = bottom > top ? top : 0;
+        place.InkWidth = std::max(right - left, 0);
+        place.InkHeight = std::max(bottom - top, 0);
     }
 }
 

@@ -4,7 +4,8 @@
 ///
 /// Calling order, with the window's rendering context current (after CreateOGLWindow()):
 /// 1. TVK_Text::TGLFont::Create() once, with a face name and a height in pixels;
-/// 2. in a frame, set the colour with glColor*, then TVK_Text::TGLFont::Draw() for each line;
+/// 2. in a frame, set the colour with glColor*, then TVK_Text::TGLFont::Draw() for each piece
+///    of text (lines separated by '\n' can go in one call);
 /// 3. TVK_Text::TGLFont::Release() before the context goes.
 #pragma once
 
@@ -19,8 +20,8 @@ namespace TVK_Text {
 constexpr std::int32_t FONT_MAX_PIXEL_HEIGHT = 256;
 
 /// A font made from an installed face: its Windows-1252 glyphs 32 to 255 are drawn once by the
-/// platform's font rasteriser (grey-scale antialiased) into one alpha texture, and each line is
-/// drawn as textured quads in one vertex array draw. Spaces and every other glyph advance by
+/// platform's font rasteriser (grey-scale antialiased) into one alpha texture, and each text is
+/// drawn as textured quads (over each glyph's ink only) in one vertex array draw. Spaces and every other glyph advance by
 /// the face's own widths, so text looks and measures the same under Wine as on Windows.
 ///
 /// The object holds a texture name and its glyph table; it can be moved, not copied. The
@@ -53,23 +54,26 @@ struct TARVIK_API TGLFont {
     ///         memory that cannot be allocated.
     bool Create(const char* FaceName, std::int32_t PixelHeight);
 
-    /// Draws one line in the current colour (its alpha included) with the top-left corner of
-    /// the line's box at (X, Y) client pixels (x to the right, y down from the top of the
-    /// window's client area), rounded to whole pixels. Everything it paints lies within
-    /// X to X + TextWidth() and Y to Y + LineHeight(). Works with any current matrices and
-    /// state: it sets a client-pixel orthographic projection and a viewport over the client
-    /// area, draws with blending, texturing on unit 0 only and no depth test, lighting, fog or
-    /// culling, and restores everything it changes (matrices and matrix mode, viewport, enables,
-    /// blend function, texture binding and environment, polygon mode, client arrays and the
-    /// bound array buffer, active texture units). Characters below 32 draw nothing and take no
-    /// room. Does nothing before Create(), for a null text or without a current context.
+    /// Draws text in the current colour (its alpha included) with the top-left corner of its
+    /// box at (X, Y) client pixels (x to the right, y down from the top of the window's client
+    /// area), rounded to whole pixels. '\n' starts a new line LineHeight() lower, at the same
+    /// left edge; other characters below 32, and the codes Windows-1252 leaves undefined, draw
+    /// nothing and take no room. Everything it paints lies within X to X + TextWidth() and Y to
+    /// Y + LineHeight() × the number of lines. All glyphs go in one vertex array draw, so a
+    /// screenful of text costs one call. Works with any current matrices and state: it sets a
+    /// client-pixel orthographic projection and a viewport over the client area, draws with
+    /// blending, texturing on unit 0 only and no depth test, lighting, fog or culling, and
+    /// restores everything it changes (matrices and matrix mode, viewport, enables, blend and
+    /// alpha functions, unit 0's bound texture and environment, polygon mode, client arrays and
+    /// the bound array buffer, active texture units). Does nothing before Create(), for a null
+    /// text or without a current context.
     /// \param X left edge, client pixels. \param Y top edge, client pixels.
-    /// \param Text the line (Windows-1252), zero-terminated.
+    /// \param Text the text (Windows-1252), zero-terminated.
     void Draw(float X, float Y, const char* Text) const;
 
-    /// The width of the box Draw() paints `Text` in: the sum of the glyphs' advances, widened
-    /// where the first glyph reaches left of its origin or the last beyond its advance.
-    /// \param Text the line (Windows-1252), zero-terminated; null measures 0.
+    /// The width of the box Draw() paints `Text` in: the widest line's sum of the glyphs'
+    /// advances, widened where a glyph reaches left of the line's start or beyond its advance.
+    /// \param Text the text (Windows-1252), zero-terminated; null measures 0.
     /// \return the width in pixels; 0 before Create().
     std::int32_t TextWidth(const char* Text) const;
 
@@ -87,7 +91,7 @@ private:
         std::int16_t Left;           // ink start relative to the pen (0 or negative)
         std::int16_t CellWidth;      // cell width in texels and pixels
         std::int16_t Advance;        // pen advance in pixels
-        bool Ink;                    // false for a cell without ink: no quad is drawn
+        std::int16_t InkLeft, InkTop, InkWidth, InkHeight; // the drawn part of the cell
     };
     GLuint Texture = 0;
     std::int32_t AtlasWidth = 0, AtlasHeight = 0, CellHeight = 0;
