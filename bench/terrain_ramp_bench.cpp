@@ -20,7 +20,7 @@ using namespace TVK_Terrain;
 
 namespace {
 
-const int FIELD_W = 4320, FIELD_H = 2161, MAX_SIDE = 4096, RUNS = 5;
+const int FIELD_W = 4320, FIELD_H = 2161, MAX_SIDE = 4096, RUNS = 7;
 
 double Now()
 {
@@ -57,64 +57,62 @@ THeightField RoughField()
     return field;
 }
 
-double TimeRamp(const THeightField& Field, const std::vector<TRampStop>& Stops, bool Shade,
-                int& TexWidth, int& TexHeight)
+// Process CPU time (every thread, the renderer's included), in milliseconds.
+double CpuNow()
 {
-    std::vector<double> times;
-    for (int i = 0; i < RUNS; ++i) {
-        glFinish();
-        const double start = Now();
-        GLuint texture = GenRampTexture(Field, Stops, 90.0f, 0.15f, MAX_SIDE, Shade);
-        glFinish();
-        times.push_back(Now() - start);
-        if (texture == 0) {
-            std::printf("GenRampTexture failed: %s\n", GetLastFailure());
-            return 0;
-        }
-        glBindTexture(GL_TEXTURE_2D, texture);
-        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &TexWidth);
-        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &TexHeight);
-        glBindTexture(GL_TEXTURE_2D, 0);
-        glDeleteTextures(1, &texture);
-    }
-    return Median(times);
+    FILETIME created, exited, kernel, user;
+    GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
+    const auto ms = [](const FILETIME& T) {
+        return double((std::uint64_t(T.dwHighDateTime) << 32) | T.dwLowDateTime) / 1e4;
+    };
+    return ms(kernel) + ms(user);
+}
+
+struct Cost {
+    std::vector<double> Wall, Cpu;
+};
+
+// Runs Work once, timing wall and process CPU time to glFinish.
+template <typename Work>
+void Time(Cost& Into, const Work& Run)
+{
+    glFinish();
+    const double cpu = CpuNow(), start = Now();
+    Run();
+    glFinish();
+    Into.Wall.push_back(Now() - start);
+    Into.Cpu.push_back(CpuNow() - cpu);
+}
+
+GLuint Ramp(const THeightField& Field, const std::vector<TRampStop>& Stops, bool Shade)
+{
+    const GLuint texture = GenRampTexture(Field, Stops, 90.0f, 0.15f, MAX_SIDE, Shade);
+    if (texture == 0) std::printf("GenRampTexture failed: %s\n", GetLastFailure());
+    return texture;
 }
 
 // F_copy: the texels copied into memory allocated for them.
-double CopyFloor(const std::vector<std::uint8_t>& Texels)
+void CopyTexels(const std::vector<std::uint8_t>& Texels)
 {
-    std::vector<double> times;
-    for (int i = 0; i < RUNS; ++i) {
-        const double start = Now();
-        std::unique_ptr<std::uint8_t[]> copy(new std::uint8_t[Texels.size()]);
-        std::memcpy(copy.get(), Texels.data(), Texels.size());
-        volatile std::uint8_t keep = copy[Texels.size() / 2];
-        (void)keep;
-        times.push_back(Now() - start);
-    }
-    return Median(times);
+    std::unique_ptr<std::uint8_t[]> copy(new std::uint8_t[Texels.size()]);
+    std::memcpy(copy.get(), Texels.data(), Texels.size());
+    volatile std::uint8_t keep = copy[Texels.size() / 2];
+    (void)keep;
 }
 
 // F_upload: the same texels given to OpenGL as one level.
-double UploadFloor(const std::vector<std::uint8_t>& Texels, int TexWidth, int TexHeight)
+void UploadTexels(const std::vector<std::uint8_t>& Texels, int TexWidth, int TexHeight)
 {
-    std::vector<double> times;
+    GLuint texture = 0;
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    for (int i = 0; i < RUNS; ++i) {
-        GLuint texture = 0;
-        glFinish();
-        const double start = Now();
-        glGenTextures(1, &texture);
-        glBindTexture(GL_TEXTURE_2D, texture);
-        glTexImage2D(GL_TEXTURE_2D, 0, 3, TexWidth, TexHeight, 0, GL_RGB, GL_UNSIGNED_BYTE,
-                     Texels.data());
-        glFinish();
-        times.push_back(Now() - start);
-        glBindTexture(GL_TEXTURE_2D, 0);
-        glDeleteTextures(1, &texture);
-    }
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, 3, TexWidth, TexHeight, 0, GL_RGB, GL_UNSIGNED_BYTE,
+                 Texels.data());
+    glFinish();
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glDeleteTextures(1, &texture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    return Median(times);
 }
 
 } // namespace
@@ -126,26 +124,47 @@ int main()
     const std::vector<TRampStop> stops = {{0, 20, 40, 120},      {29000, 60, 120, 200},
                                           {30000, 220, 210, 150}, {34000, 60, 140, 60},
                                           {45000, 130, 110, 80},  {56000, 240, 240, 240}};
+    GLuint probe = Ramp(field, stops, true);
+    if (probe == 0) return 1;
     int texWidth = 0, texHeight = 0;
-    const double shaded = TimeRamp(field, stops, true, texWidth, texHeight);
-    const double plain = TimeRamp(field, stops, false, texWidth, texHeight);
+    glBindTexture(GL_TEXTURE_2D, probe);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &texWidth);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &texHeight);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glDeleteTextures(1, &probe);
     std::vector<std::uint8_t> texels(std::size_t(texWidth) * std::size_t(texHeight) * 3);
     for (std::size_t i = 0; i < texels.size(); ++i) texels[i] = std::uint8_t(i * 31 >> 3);
-    const double copy = CopyFloor(texels);
-    const double upload = UploadFloor(texels, texWidth, texHeight);
 
-    std::printf("GenRampTexture, %d x %d field at %d a side -> %d x %d texels (%.1f MiB), "
-                "median of %d\n",
+    // Each round times every figure once, so a busy moment of the machine costs each alike.
+    Cost shaded, plain, copy, upload;
+    for (int round = 0; round < RUNS; ++round) {
+        GLuint made[2] = {0, 0};
+        Time(shaded, [&] { made[0] = Ramp(field, stops, true); });
+        Time(plain, [&] { made[1] = Ramp(field, stops, false); });
+        Time(copy, [&] { CopyTexels(texels); });
+        Time(upload, [&] { UploadTexels(texels, texWidth, texHeight); });
+        glDeleteTextures(2, made);
+    }
+    std::printf("GenRampTexture, %d x %d field at %d a side -> %d x %d texels (%.1f MiB); medians "
+                "of %d rounds, wall and process CPU time\n",
                 FIELD_W, FIELD_H, MAX_SIDE, texWidth, texHeight, double(texels.size()) / 1048576,
                 RUNS);
-    std::printf("  F_copy (memcpy of the texels)     %9.2f ms\n", copy);
-    std::printf("  F_upload (glTexImage2D, level 0)  %9.2f ms\n", upload);
+    const double copyWall = Median(copy.Wall), copyCpu = Median(copy.Cpu);
+    const double uploadWall = Median(upload.Wall), uploadCpu = Median(upload.Cpu);
+    std::printf("  F_copy (memcpy of the texels into new memory) %8.1f ms wall | %8.1f ms CPU\n",
+                copyWall, copyCpu);
+    std::printf("  F_upload (glTexImage2D of them, level 0)      %8.1f ms wall | %8.1f ms CPU\n",
+                uploadWall, uploadCpu);
     const struct {
         const char* What;
-        double Ms;
+        const Cost& Times;
     } rows[] = {{"hill-shaded", shaded}, {"colours only", plain}};
-    for (const auto& row : rows)
-        std::printf("  %-14s %9.2f ms | ratio to F_copy %5.2f | to F_upload %5.2f  (goal <= 4)\n",
-                    row.What, row.Ms, row.Ms / copy, row.Ms / upload);
+    for (const auto& row : rows) {
+        const double wall = Median(row.Times.Wall), cpu = Median(row.Times.Cpu);
+        std::printf("  %-13s %8.1f ms wall | %8.1f ms CPU | to F_copy %5.2f wall, %5.2f CPU | to "
+                    "F_upload %5.2f wall, %5.2f CPU  (goal <= 4 x F_copy)\n",
+                    row.What, wall, cpu, wall / copyWall, cpu / copyCpu, wall / uploadWall,
+                    cpu / uploadCpu);
+    }
     return 0;
 }

@@ -1,5 +1,6 @@
 // The colour-ramp texture: its size, stops and colours without a window; then the real texture
 // read back from OpenGL and drawn on a TerrainLOD, and the refusals.
+#include "mipmaps.h"
 #include "terrain_ramp.h"
 #include "support/window_fixture.h"
 #include "tarvik/tvk_failure.h"
@@ -228,6 +229,36 @@ TEST_F(RampTexture, IsMipmappedClampedAndLeavesTheBindingAndUnpackStateAlone)
     EXPECT_GT(level0[15 * 3], 200);
     EXPECT_NEAR(level1[0], (level0[0] + level0[3] + level0[48] + level0[51]) / 4.0, 1);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(RampTexture, EachLevelIsTheBoxFilteredHalfOfTheOneBefore)
+{
+    // Sizes with odd sides and with more rows than one painted strip holds.
+    const THeightField field = FieldOf(131, 66, [](std::int32_t c, std::int32_t r) {
+        return std::uint16_t((c * 7919 + r * 104729) % 1000);
+    });
+    const struct {
+        std::int32_t MaxSide, Width, Height;
+    } cases[] = {{130, 130, 65}, {97, 97, 49}, {131, 131, 66}, {1, 1, 1}};
+    for (const auto& c : cases) {
+        Texture = GenRampTexture(field, BLACK_TO_WHITE, 1.0f, 0.01f, c.MaxSide, true);
+        ASSERT_NE(Texture, 0u) << GetLastFailure();
+        glBindTexture(GL_TEXTURE_2D, Texture);
+        std::int32_t width = LevelParam(0, GL_TEXTURE_WIDTH), height = LevelParam(0, GL_TEXTURE_HEIGHT);
+        EXPECT_EQ(width, c.Width);
+        EXPECT_EQ(height, c.Height);
+        std::vector<std::uint8_t> expected = ReadTextureLevel(0);
+        for (int level = 1; width > 1 || height > 1; ++level) {
+            HalvePicture24(expected.data(), width, height);
+            expected.resize(std::size_t(width) * std::size_t(height) * 3);
+            ASSERT_EQ(LevelParam(level, GL_TEXTURE_WIDTH), width) << c.MaxSide << ", " << level;
+            ASSERT_EQ(LevelParam(level, GL_TEXTURE_HEIGHT), height) << c.MaxSide << ", " << level;
+            EXPECT_TRUE(ReadTextureLevel(level) == expected) << c.MaxSide << ", level " << level;
+        }
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glDeleteTextures(1, &Texture);
+        Texture = 0;
+    }
 }
 
 TEST_F(RampTexture, UnusableInputGivesNoTextureAndAReason)

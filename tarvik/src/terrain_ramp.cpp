@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <memory>
 
 namespace TVK_Terrain {
 
@@ -22,16 +21,6 @@ namespace {
 constexpr int HEIGHT_VALUES = 65536;
 constexpr float SIN_45 = 0.70710678f;
 
-// The weights that spread a line of Samples point values over Texels texels: texel t covers
-// [t·k, (t + 1)·k] in sample units (k = (Samples − 1) / Texels), and its weight on sample j is
-// the mean over that interval of the hat function around j (linear reconstruction).
-struct AxisTaps {
-    std::vector<std::int32_t> First;  // first sample of each texel
-    std::vector<std::int32_t> Offset; // where its weights start in Weights; one more at the end
-    std::vector<float> Weights;
-    std::int32_t MostTaps = 0;
-};
-
 // The integral of the hat function max(0, 1 − |x|) from −∞ to X.
 double HatIntegral(double X)
 {
@@ -39,33 +28,6 @@ double HatIntegral(double X)
     if (X <= 0) return (X + 1) * (X + 1) / 2;
     if (X <= 1) return 1 - (1 - X) * (1 - X) / 2;
     return 1;
-}
-
-AxisTaps TapsFor(std::int32_t Samples, std::int32_t Texels)
-{
-    AxisTaps taps;
-    taps.First.reserve(std::size_t(Texels));
-    taps.Offset.reserve(std::size_t(Texels) + 1);
-    const double k = double(Samples - 1) / Texels;
-    for (std::int32_t t = 0; t < Texels; ++t) {
-        const double a = t * k, b = (t + 1) * k;
-        const std::int32_t first = std::max(0, std::int32_t(std::floor(a)));
-        const std::int32_t last = std::min(Samples - 1, std::int32_t(std::ceil(b)));
-        taps.First.push_back(first);
-        taps.Offset.push_back(std::int32_t(taps.Weights.size()));
-        const std::size_t start = taps.Weights.size();
-        double sum = 0;
-        for (std::int32_t j = first; j <= last; ++j) {
-            const double w = HatIntegral(b - j) - HatIntegral(a - j);
-            taps.Weights.push_back(float(w));
-            sum += w;
-        }
-        for (std::size_t q = start; q < taps.Weights.size(); ++q)
-            taps.Weights[q] = float(taps.Weights[q] / sum);
-        taps.MostTaps = std::max(taps.MostTaps, last - first + 1);
-    }
-    taps.Offset.push_back(std::int32_t(taps.Weights.size()));
-    return taps;
 }
 
 // The (shaded) colours of one row of samples, 3 floats a sample.
@@ -110,23 +72,35 @@ struct RowShader {
     }
 };
 
-// Spreads a row of sample colours over a row of texels.
-void ResampleRow(const AxisTaps& Across, const float* Samples, float* Texels, std::int32_t Count)
+// Spreads a row of sample colours over a row of texels, Taps weights a texel (a constant for
+// the common counts, so the compiler unrolls the inner loop).
+template <int FixedTaps>
+void ResampleRowWith(const RampTaps& Across, const float* Samples, float* Texels,
+                     std::int32_t Count)
 {
-    for (std::int32_t t = 0; t < Count; ++t) {
+    const std::int32_t taps = FixedTaps > 0 ? FixedTaps : Across.Count;
+    const float* weights = Across.Weights.data();
+    for (std::int32_t t = 0; t < Count; ++t, weights += taps) {
         const float* in = Samples + std::size_t(Across.First[std::size_t(t)]) * 3;
-        const std::int32_t from = Across.Offset[std::size_t(t)],
-                           to = Across.Offset[std::size_t(t) + 1];
         float r = 0, g = 0, b = 0;
-        for (std::int32_t q = from; q < to; ++q, in += 3) {
-            const float w = Across.Weights[std::size_t(q)];
-            r += w * in[0];
-            g += w * in[1];
-            b += w * in[2];
+        for (std::int32_t q = 0; q < taps; ++q, in += 3) {
+            r += weights[q] * in[0];
+            g += weights[q] * in[1];
+            b += weights[q] * in[2];
         }
         Texels[t * 3] = r;
         Texels[t * 3 + 1] = g;
         Texels[t * 3 + 2] = b;
+    }
+}
+
+void ResampleRow(const RampTaps& Across, const float* Samples, float* Texels, std::int32_t Count)
+{
+    switch (Across.Count) {
+    case 2: ResampleRowWith<2>(Across, Samples, Texels, Count); break;
+    case 3: ResampleRowWith<3>(Across, Samples, Texels, Count); break;
+    case 4: ResampleRowWith<4>(Across, Samples, Texels, Count); break;
+    default: ResampleRowWith<0>(Across, Samples, Texels, Count); break;
     }
 }
 
@@ -167,8 +141,51 @@ bool RampInputUsable(const THeightField& Field, const std::vector<TRampStop>& St
     return RampStopsUsable(Stops);
 }
 
-// Makes the texture from its painted texels; the texel buffer is used up by the mipmaps.
-GLuint UploadRamp(std::uint8_t* Texels, RampSize Size, int Version)
+constexpr std::int32_t STRIP_ROWS = 64; // texel rows painted and uploaded at a time; even
+
+// Paints level 0 a strip at a time straight into the texture, halving each strip into level 1
+// as it goes (the same 2 x 2 blocks as halving the whole picture), then makes the smaller
+// levels from level 1: only a strip and level 1 (a quarter of level 0) are ever held.
+bool PaintLevels(RampPainter& Painter, RampSize Size, std::vector<std::uint8_t>& Strip,
+                 std::vector<std::uint8_t>& Half)
+{
+    const std::size_t rowBytes = std::size_t(Size.Width) * 3;
+    const RampSize half = {std::max(1, Size.Width / 2), std::max(1, Size.Height / 2)};
+    const bool chain = Size.Width > 1 || Size.Height > 1;
+    if (!TryAllocating("Ramp texture: texels", rowBytes * STRIP_ROWS + rowBytes * std::size_t(half.Height), [&] {
+            Strip.resize(rowBytes * STRIP_ROWS);
+            if (chain) Half.resize(std::size_t(half.Width) * std::size_t(half.Height) * 3);
+        }))
+        return false;
+    glTexImage2D(GL_TEXTURE_2D, 0, 3, Size.Width, Size.Height, 0, GL_RGB, GL_UNSIGNED_BYTE,
+                 nullptr);
+    for (std::int32_t top = 0; top < Size.Height; top += STRIP_ROWS) {
+        const std::int32_t rows = std::min(STRIP_ROWS, Size.Height - top);
+        for (std::int32_t r = 0; r < rows; ++r)
+            Painter.PaintRow(top + r, &Strip[std::size_t(r) * rowBytes]);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, top, Size.Width, rows, GL_RGB, GL_UNSIGNED_BYTE,
+                        Strip.data());
+        // A last odd row is left out of level 1, as halving the whole picture leaves it out;
+        // a picture one row high pairs that row with itself.
+        std::int32_t width = Size.Width, pairRows = Size.Height == 1 ? 1 : rows / 2 * 2;
+        if (!chain || pairRows == 0) continue;
+        Tarvik::HalvePicture24(Strip.data(), width, pairRows);
+        std::copy(Strip.begin(), Strip.begin() + std::ptrdiff_t(std::size_t(width) * std::size_t(pairRows) * 3),
+                  Half.begin() + std::ptrdiff_t(std::size_t(top / 2) * std::size_t(half.Width) * 3));
+    }
+    if (!chain) return true;
+    std::int32_t width = half.Width, height = half.Height;
+    glTexImage2D(GL_TEXTURE_2D, 1, 3, width, height, 0, GL_RGB, GL_UNSIGNED_BYTE, Half.data());
+    for (GLint level = 2; width > 1 || height > 1; ++level) {
+        Tarvik::HalvePicture24(Half.data(), width, height);
+        glTexImage2D(GL_TEXTURE_2D, level, 3, width, height, 0, GL_RGB, GL_UNSIGNED_BYTE,
+                     Half.data());
+    }
+    return true;
+}
+
+// Makes the texture and its levels; 0, with a reason, when memory runs out or OpenGL refuses.
+GLuint MakeRampTexture(RampPainter& Painter, RampSize Size, int Version)
 {
     GLint bound = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
@@ -188,16 +205,16 @@ GLuint UploadRamp(std::uint8_t* Texels, RampSize Size, int Version)
     glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
     glPixelStorei(GL_UNPACK_SWAP_BYTES, GL_FALSE);
     glPixelStorei(GL_UNPACK_LSB_FIRST, GL_FALSE);
-    glTexImage2D(GL_TEXTURE_2D, 0, 3, Size.Width, Size.Height, 0, GL_RGB, GL_UNSIGNED_BYTE,
-                 Texels);
-    Tarvik::UploadMipmapLevels24(Texels, Size.Width, Size.Height);
+    std::vector<std::uint8_t> strip, half;
+    const bool painted = PaintLevels(Painter, Size, strip, half);
     glPopClientAttrib();
     const GLenum error = glGetError();
     glBindTexture(GL_TEXTURE_2D, GLuint(bound));
-    if (error != GL_NO_ERROR) {
+    if (!painted || error != GL_NO_ERROR) {
         glDeleteTextures(1, &texture);
-        ReportFailure("Ramp texture: OpenGL refused a %d x %d texture (error 0x%04X)",
-                      int(Size.Width), int(Size.Height), unsigned(error));
+        if (painted)
+            ReportFailure("Ramp texture: OpenGL refused a %d x %d texture (error 0x%04X)",
+                          int(Size.Width), int(Size.Height), unsigned(error));
         return 0;
     }
     return texture;
@@ -263,48 +280,98 @@ std::vector<float> RampColourTable(const std::vector<TRampStop>& Stops)
     return table;
 }
 
+// Every texel gets the same number of weights (the most any needs, zeros after its own), so
+// that the loops over them have a fixed length.
+RampTaps RampTapsFor(std::int32_t Samples, std::int32_t Texels)
+{
+    RampTaps taps;
+    const double k = double(Samples - 1) / Texels;
+    const auto firstOf = [&](std::int32_t t) { return std::max(0, std::int32_t(std::floor(t * k))); };
+    const auto lastOf = [&](std::int32_t t) {
+        return std::min(Samples - 1, std::int32_t(std::ceil((t + 1) * k)));
+    };
+    for (std::int32_t t = 0; t < Texels; ++t) taps.Count = std::max(taps.Count, lastOf(t) - firstOf(t) + 1);
+    taps.First.resize(std::size_t(Texels));
+    taps.Weights.assign(std::size_t(Texels) * std::size_t(taps.Count), 0.0f);
+    for (std::int32_t t = 0; t < Texels; ++t) {
+        const double a = t * k, b = (t + 1) * k;
+        // Near the far border, the window moves back so it stays within the samples.
+        const std::int32_t first = std::min(firstOf(t), Samples - taps.Count);
+        taps.First[std::size_t(t)] = first;
+        float* weights = &taps.Weights[std::size_t(t) * std::size_t(taps.Count)];
+        double sum = 0;
+        for (std::int32_t q = 0; q < taps.Count; ++q) {
+            const std::int32_t j = first + q;
+            const double w = HatIntegral(b - j) - HatIntegral(a - j);
+            weights[q] = float(w);
+            sum += w;
+        }
+        for (std::int32_t q = 0; q < taps.Count; ++q) weights[q] = float(weights[q] / sum);
+    }
+    return taps;
+}
+
+bool RampPainter::Prepare(const THeightField& Field, const std::vector<TRampStop>& Stops,
+                          float Spacing, float HeightScale, bool HillShade, RampSize Size)
+{
+    Source = &Field;
+    Texels = Size;
+    Shaded = HillShade;
+    SlopeScale = HeightScale / Spacing;
+    const std::size_t bytes = std::size_t(HEIGHT_VALUES) * 12 + std::size_t(Field.Width) * 12 +
+                              std::size_t(Size.Width) * 48 +
+                              std::size_t(Field.Width + Field.Height) * 16;
+    return TryAllocating("Ramp texture: working rows", bytes, [&] {
+        Colours = RampColourTable(Stops);
+        Across = RampTapsFor(Field.Width, Size.Width);
+        Deep = RampTapsFor(Field.Height, Size.Height);
+        SampleRow.resize(std::size_t(Field.Width) * 3);
+        // A ring of resampled sample rows, enough for the most rows one texel row needs.
+        Ring.resize(std::size_t(Deep.Count) * std::size_t(Size.Width) * 3);
+        RowInSlot.assign(std::size_t(Deep.Count), -1);
+        Sum.resize(std::size_t(Size.Width) * 3);
+    });
+}
+
+const float* RampPainter::ResampledRow(std::int32_t Row)
+{
+    const std::size_t slot = std::size_t(Row % Deep.Count);
+    float* resampled = &Ring[slot * std::size_t(Texels.Width) * 3];
+    if (RowInSlot[slot] != Row) {
+        const RowShader shader{*Source, Colours, SlopeScale, Shaded};
+        shader.Shade(Row, SampleRow.data());
+        ResampleRow(Across, SampleRow.data(), resampled, Texels.Width);
+        RowInSlot[slot] = Row;
+    }
+    return resampled;
+}
+
+void RampPainter::PaintRow(std::int32_t TexelRow, std::uint8_t* Out)
+{
+    const std::size_t floats = std::size_t(Texels.Width) * 3;
+    const std::int32_t first = Deep.First[std::size_t(TexelRow)];
+    const float* weights = &Deep.Weights[std::size_t(TexelRow) * std::size_t(Deep.Count)];
+    float* sum = Sum.data();
+    const float* row = ResampledRow(first);
+    for (std::size_t i = 0; i < floats; ++i) sum[i] = weights[0] * row[i];
+    for (std::int32_t q = 1; q < Deep.Count; ++q) {
+        if (weights[q] == 0) continue;
+        row = ResampledRow(first + q);
+        const float w = weights[q];
+        for (std::size_t i = 0; i < floats; ++i) sum[i] += w * row[i];
+    }
+    for (std::size_t i = 0; i < floats; ++i)
+        Out[i] = std::uint8_t(std::min(sum[i], 255.0f) + 0.5f);
+}
+
 bool PaintRampTexels(const THeightField& Field, const std::vector<TRampStop>& Stops,
                      float Spacing, float HeightScale, bool HillShade, RampSize Size,
                      std::uint8_t* Texels)
 {
-    std::vector<float> colours, samples, rows, sum;
-    AxisTaps across, deep;
-    std::vector<std::int32_t> rowInSlot;
-    const std::size_t bytes = std::size_t(HEIGHT_VALUES) * 12 + std::size_t(Field.Width) * 12 +
-                              std::size_t(Size.Width) * 48 + std::size_t(Field.Width + Field.Height) * 8;
-    if (!TryAllocating("Ramp texture: working rows", bytes, [&] {
-            colours = RampColourTable(Stops);
-            across = TapsFor(Field.Width, Size.Width);
-            deep = TapsFor(Field.Height, Size.Height);
-            samples.resize(std::size_t(Field.Width) * 3);
-            // A ring of resampled sample rows, enough for the most rows one texel row needs.
-            rows.resize(std::size_t(deep.MostTaps) * std::size_t(Size.Width) * 3);
-            rowInSlot.assign(std::size_t(deep.MostTaps), -1);
-            sum.resize(std::size_t(Size.Width) * 3);
-        }))
-        return false;
-    const RowShader shader{Field, colours, HeightScale / Spacing, HillShade};
-    const std::size_t rowFloats = std::size_t(Size.Width) * 3;
-    for (std::int32_t t = 0; t < Size.Height; ++t) {
-        std::fill(sum.begin(), sum.end(), 0.0f);
-        const std::int32_t first = deep.First[std::size_t(t)];
-        const std::int32_t from = deep.Offset[std::size_t(t)], to = deep.Offset[std::size_t(t) + 1];
-        for (std::int32_t q = from; q < to; ++q) {
-            const std::int32_t row = first + (q - from);
-            const std::size_t slot = std::size_t(row % deep.MostTaps);
-            float* resampled = &rows[slot * rowFloats];
-            if (rowInSlot[slot] != row) {
-                shader.Shade(row, samples.data());
-                ResampleRow(across, samples.data(), resampled, Size.Width);
-                rowInSlot[slot] = row;
-            }
-            const float w = deep.Weights[std::size_t(q)];
-            for (std::size_t i = 0; i < rowFloats; ++i) sum[i] += w * resampled[i];
-        }
-        std::uint8_t* out = Texels + std::size_t(t) * rowFloats;
-        for (std::size_t i = 0; i < rowFloats; ++i)
-            out[i] = std::uint8_t(std::min(sum[i], 255.0f) + 0.5f);
-    }
+    RampPainter painter;
+    if (!painter.Prepare(Field, Stops, Spacing, HeightScale, HillShade, Size)) return false;
+    for (std::int32_t t = 0; t < Size.Height; ++t)
+        painter.PaintRow(t, Texels + std::size_t(t) * std::size_t(Size.Width) * 3);
     return true;
 }
 
@@ -321,14 +388,9 @@ GLuint GenRampTexture(const THeightField& Field, const std::vector<TRampStop>& S
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
     RampSize size = RampTextureSize(Field.Width, Field.Height, std::min(MaxSide, std::max<GLint>(largest, 1)));
     if (!TakesAnySize(version)) size = PowerOfTwoBelow(size);
-    const std::size_t bytes = std::size_t(size.Width) * std::size_t(size.Height) * 3;
-    std::unique_ptr<std::uint8_t[]> texels;
-    if (!TryAllocating("Ramp texture: texels", bytes,
-                       [&] { texels.reset(new std::uint8_t[bytes]); }))
-        return 0;
-    if (!PaintRampTexels(Field, Stops, Spacing, HeightScale, HillShade, size, texels.get()))
-        return 0;
-    return UploadRamp(texels.get(), size, version);
+    RampPainter painter;
+    if (!painter.Prepare(Field, Stops, Spacing, HeightScale, HillShade, size)) return 0;
+    return MakeRampTexture(painter, size, version);
 }
 
 } // namespace TVK_Terrain

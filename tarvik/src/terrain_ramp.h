@@ -29,6 +29,41 @@ bool RampStopsUsable(const std::vector<TRampStop>& Stops);
 // values.
 std::vector<float> RampColourTable(const std::vector<TRampStop>& Stops);
 
+// The weights that spread a line of Samples point values over Texels texels: texel t covers
+// [t·k, (t + 1)·k] in sample units (k = (Samples − 1) / Texels) and its weight on sample j is
+// the mean over that interval of the hat function around j (linear reconstruction). Every
+// texel has Count weights, for samples First[t] to First[t] + Count − 1, zero where the hat
+// does not reach, summing to 1.
+struct RampTaps {
+    std::vector<std::int32_t> First;
+    std::vector<float> Weights;
+    std::int32_t Count = 0;
+};
+RampTaps RampTapsFor(std::int32_t Samples, std::int32_t Texels);
+
+// Paints the texture a row at a time, rows in increasing order, keeping only the few rows of
+// samples the next texel row needs: Prepare once (false, with a reason reported, when its
+// working memory cannot be allocated), then PaintRow for each texel row. The field, checked
+// as for PaintRampTexels, must outlive it.
+class RampPainter {
+public:
+    bool Prepare(const THeightField& Field, const std::vector<TRampStop>& Stops, float Spacing,
+                 float HeightScale, bool HillShade, RampSize Size);
+    // Writes texel row TexelRow (Size.Width x 3 bytes) to Out.
+    void PaintRow(std::int32_t TexelRow, std::uint8_t* Out);
+
+private:
+    const float* ResampledRow(std::int32_t Row);
+
+    const THeightField* Source = nullptr;
+    RampSize Texels;
+    bool Shaded = false;
+    float SlopeScale = 0;
+    std::vector<float> Colours, SampleRow, Ring, Sum;
+    std::vector<std::int32_t> RowInSlot;
+    RampTaps Across, Deep;
+};
+
 // Paints Size.Width x Size.Height packed RGB texels, row 0 first (row 0 along the field's row 0):
 // each is the mean over the part of the field it covers of the (hill-shaded) colour,
 // reconstructed linearly between samples. The field must be checked (2 x 2 at least, samples
