@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -520,8 +521,12 @@ TEST_F(TextDraw, ReleaseDeletesTheTextureAndAMoveHandsTheFontOver)
     EXPECT_EQ(textures(), before + 1) << "an empty font holds no texture";
     EXPECT_FALSE(anyLit(Read()));
     TGLFont third;
+    ASSERT_TRUE(third.Create(Face, 12));
+    EXPECT_EQ(textures(), before + 2);
     third = std::move(second);
+    EXPECT_EQ(textures(), before + 1) << "the font moved into releases its own first";
     EXPECT_EQ(second.LineHeight(), 0);
+    EXPECT_NEAR(third.LineHeight(), 32, 1);
     third.Draw(10, 10, "Moved");
     EXPECT_TRUE(anyLit(Read()));
     third.Release();
@@ -531,6 +536,28 @@ TEST_F(TextDraw, ReleaseDeletesTheTextureAndAMoveHandsTheFontOver)
     third.Draw(10, 10, "Released");
     Font.Draw(10, 10, nullptr);
     EXPECT_FALSE(anyLit(Read()));
+}
+
+TEST_F(TextDraw, AMinimisedWindowGetsNothingAndNoError)
+{
+    ShowWindow(HWindow, SW_MINIMIZE);
+    TestSupport::PumpMessages();
+    RECT client;
+    GetClientRect(HWindow, &client);
+    const bool minimised = client.right == 0 || client.bottom == 0;
+    GLdouble projection[16];
+    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    Font.Draw(10, 10, "Minimised");
+    const GLenum error = glGetError();
+    GLdouble after[16];
+    glGetDoublev(GL_PROJECTION_MATRIX, after);
+    ShowWindow(HWindow, SW_RESTORE);
+    TestSupport::PumpMessages();
+    GetClientRect(HWindow, &client);
+    EXPECT_EQ(client.right, ClientW) << "the window is back to its size";
+    if (!minimised) GTEST_SKIP() << "the window manager kept the client area";
+    EXPECT_EQ(error, GLenum(GL_NO_ERROR));
+    EXPECT_TRUE(std::equal(projection, projection + 16, after));
 }
 
 } // namespace

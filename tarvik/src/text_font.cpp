@@ -214,7 +214,7 @@ void UseUnitZeroOnly(const SavedState& Saved)
     mt.ClientActiveTexture(GL_TEXTURE0);
 }
 
-SavedState BeginTextState(GLuint Texture)
+SavedState BeginTextState(GLuint Texture, GLint ClientWidth, GLint ClientHeight)
 {
     SavedState saved;
     saved.Units = Tarvik::HasOpenGL13();
@@ -242,16 +242,14 @@ SavedState BeginTextState(GLuint Texture)
     (void)matrixMode; // the matrix mode comes back with the transform bit
 
     UseUnitZeroOnly(saved);
-    GLint clientWidth = 0, clientHeight = 0;
-    ClientSize(clientWidth, clientHeight);
-    glViewport(0, 0, clientWidth, clientHeight);
+    glViewport(0, 0, ClientWidth, ClientHeight);
     glMatrixMode(GL_TEXTURE);
     glLoadIdentity();
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    glOrtho(0, clientWidth, clientHeight, 0, -1, 1); // y down from the top of the client area
+    glOrtho(0, ClientWidth, ClientHeight, 0, -1, 1); // y down from the top of the client area
 
     const GLenum off[] = {GL_DEPTH_TEST,   GL_LIGHTING,     GL_FOG,          GL_CULL_FACE,
                           GL_ALPHA_TEST,   GL_STENCIL_TEST, GL_COLOR_LOGIC_OP, GL_TEXTURE_GEN_S,
@@ -332,6 +330,7 @@ TGLFont::TGLFont(TGLFont&& Other) noexcept { *this = std::move(Other); }
 TGLFont& TGLFont::operator=(TGLFont&& Other) noexcept
 {
     if (this == &Other) return *this;
+    Release();
     Texture = Other.Texture;
     AtlasWidth = Other.AtlasWidth;
     AtlasHeight = Other.AtlasHeight;
@@ -399,8 +398,11 @@ void TGLFont::Draw(float X, float Y, const char* Text) const
                        [&] { quads.reserve(length * 16); }))
         return;
     LineQuads(Text, place, float(AtlasWidth), float(AtlasHeight), CellHeight, X, Y, quads);
-    if (quads.empty() || !StacksHaveRoom()) return;
-    const SavedState saved = BeginTextState(Texture);
+    GLint clientWidth = 0, clientHeight = 0;
+    ClientSize(clientWidth, clientHeight);
+    // A minimised window has no pixels to draw on (and no projection to make).
+    if (quads.empty() || clientWidth <= 0 || clientHeight <= 0 || !StacksHaveRoom()) return;
+    const SavedState saved = BeginTextState(Texture, clientWidth, clientHeight);
     glVertexPointer(2, GL_FLOAT, 4 * sizeof(float), quads.data() + 2);
     glTexCoordPointer(2, GL_FLOAT, 4 * sizeof(float), quads.data());
     glDrawArrays(GL_QUADS, 0, GLsizei(quads.size() / 4));

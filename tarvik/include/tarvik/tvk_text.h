@@ -33,8 +33,7 @@ struct TARVIK_API TGLFont {
     /// Takes another font over, leaving it empty.
     /// \param Other the font moved from.
     TGLFont(TGLFont&& Other) noexcept;
-    /// Takes another font over, leaving it empty; this font's own texture must have been
-    /// released first (it is not deleted here).
+    /// Releases this font (see Release()) and takes another over, leaving it empty.
     /// \param Other the font moved from.
     /// \return this font.
     TGLFont& operator=(TGLFont&& Other) noexcept;
@@ -66,7 +65,7 @@ struct TARVIK_API TGLFont {
     /// restores everything it changes (matrices and matrix mode, viewport, enables, blend and
     /// alpha functions, unit 0's bound texture and environment, polygon mode, client arrays and
     /// the bound array buffer, active texture units). Does nothing before Create(), for a null
-    /// text or without a current context.
+    /// text, without a current context or while the client area has no pixels (minimised).
     /// \param X left edge, client pixels. \param Y top edge, client pixels.
     /// \param Text the text (Windows-1252), zero-terminated.
     void Draw(float X, float Y, const char* Text) const;
