@@ -72,6 +72,33 @@ TEST(TextLayout, CellsFitTheTextureWithoutOverlapping)
     EXPECT_FALSE(LayOutAtlas(face.Glyphs, 20, 64, layout)) << "too large for a 64 x 64 texture";
 }
 
+TEST(TextLayout, InkBoxesShrinkToTheTexelsThatHoldInk)
+{
+    const SampleFace face;
+    AtlasLayout layout;
+    ASSERT_TRUE(LayOutAtlas(face.Glyphs, 20, 4096, layout));
+    std::vector<std::uint8_t> alpha(std::size_t(layout.Width) * std::size_t(layout.Height), 0);
+    const auto ink = [&](unsigned char Code, int X, int Y) {
+        const GlyphPlace& p = layout.Places[Code];
+        alpha[std::size_t(p.AtlasY + Y) * std::size_t(layout.Width) + std::size_t(p.AtlasX + X)] = 9;
+    };
+    ink('a', 2, 3);  // 'a': two inked texels, a box from (2, 3) to (5, 12)
+    ink('a', 4, 11);
+    ink('b', 0, 0);  // 'b': one texel in its cell's first corner
+    TrimToInk(alpha, 20, layout);
+    const struct {
+        unsigned char Code;
+        std::int32_t Left, Top, Width, Height;
+    } cases[] = {{'a', 2, 3, 3, 9}, {'b', 0, 0, 1, 1}, {'c', 0, 0, 0, 0}, {' ', 0, 0, 0, 0}};
+    for (const auto& c : cases) {
+        const GlyphPlace& p = layout.Places[c.Code];
+        EXPECT_EQ(p.InkLeft, c.Left) << c.Code;
+        EXPECT_EQ(p.InkTop, c.Top) << c.Code;
+        EXPECT_EQ(p.InkWidth, c.Width) << c.Code;
+        EXPECT_EQ(p.InkHeight, c.Height) << c.Code;
+    }
+}
+
 TEST(TextLayout, LineBoxesCoverEveryCellAndEveryAdvance)
 {
     const SampleFace face;
