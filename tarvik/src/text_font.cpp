@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace TVK_Text {
@@ -219,27 +220,24 @@ SavedState BeginTextState(GLuint Texture, GLint ClientWidth, GLint ClientHeight)
     SavedState saved;
     saved.Units = Tarvik::HasOpenGL13();
     saved.Buffers = Tarvik::HasVertexBufferObjects();
-    GLint matrixMode = GL_MODELVIEW;
-    glGetIntegerv(GL_MATRIX_MODE, &matrixMode);
     if (saved.Units) {
         glGetIntegerv(GL_ACTIVE_TEXTURE, &saved.ActiveUnit);
         glGetIntegerv(GL_CLIENT_ACTIVE_TEXTURE, &saved.ClientUnit);
         Tarvik::MultiTexture().ActiveTexture(GL_TEXTURE0);
     }
-    // Matrices are saved by value: the caller's stacks may be full.
+    // Matrices are saved by value, the caller's stacks may be full; the matrix mode comes back
+    // with the transform attributes.
     glGetDoublev(GL_PROJECTION_MATRIX, saved.Projection);
     glGetDoublev(GL_MODELVIEW_MATRIX, saved.Modelview);
     glGetDoublev(GL_TEXTURE_MATRIX, saved.TextureMatrix);
     if (saved.Buffers) glGetIntegerv(GL_ARRAY_BUFFER_BINDING_ARB, &saved.ArrayBuffer);
-    // The texture attribute group is saved by hand: only unit 0's binding and environment
-    // change, and pushing the whole group (every unit, every target's parameters) costs more
-    // than the glyphs themselves.
+    // Of the texture attributes only unit 0's binding and environment change: they are saved
+    // by hand rather than pushing the whole group (every unit, every target's parameters).
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &saved.Texture2D);
     glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &saved.EnvMode);
     glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_POLYGON_BIT | GL_VIEWPORT_BIT |
                  GL_TRANSFORM_BIT);
     glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
-    (void)matrixMode; // the matrix mode comes back with the transform bit
 
     UseUnitZeroOnly(saved);
     glViewport(0, 0, ClientWidth, ClientHeight);
