@@ -101,6 +101,7 @@ rm -rf "$static"
 check "cmake --install puts the static package in a prefix" \
   quietly cmake --install "$build" --prefix "$static"
 for f in include/tarvik/tarvik.h include/tarvik/tvk_version.h include/tarvik/tvk_export.h \
+         include/tarvik/tvk_text.h \
          lib/libtarvik.a lib/cmake/Tarvik/TarvikConfig.cmake \
          lib/cmake/Tarvik/TarvikConfigVersion.cmake lib/cmake/Tarvik/TarvikTargets.cmake \
          lib/pkgconfig/tarvik.pc; do

@@ -15,6 +15,8 @@
 //   bitmap_region.cpp bitmaps built from checked files, memory contexts, palettes, regions
 //   image_button.cpp  the image button control: its class, painting, regions, capture, clicks
 //   screenshot.cpp    the client area's size and pixels (GDI, where the front buffer reads empty)
+//   text_font.cpp     fonts: a face's glyphs drawn by GDI into a DIB section, the current context
+//                     and its window's client size
 // Everything else (records, input state, frame-rate figures, pixel access, the BMP reader, texture
 // and mesh arithmetic) takes and gives plain values and calls none of it, so that it can be
 // tested without a window; the drawing files (camera, captured vertices, lights, render state,

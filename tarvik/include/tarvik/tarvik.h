@@ -41,7 +41,7 @@
 ///
 /// \mainpage Tarvik reference
 ///
-/// Tarvik is a small real-time 3D library for Win32 with OpenGL 1.x and GLU. Three headers make
+/// Tarvik is a small real-time 3D library for Win32 with OpenGL 1.x and GLU. These headers make
 /// its public interface:
 /// - tarvik.h, namespace Tarvik: records and conversions, captured immediate-mode vertices,
 ///   the window and its settings, the window procedure and input state, the frame loop and its
@@ -55,6 +55,8 @@
 /// - tvk_terrain.h, namespace TVK_Terrain: height fields of any size from 16-bit PNG, BMP and
 ///   RAW files (TVK_Terrain::LoadHeightField()) and the level-of-detail terrain
 ///   TVK_Terrain::TerrainLOD, with height and picking queries.
+/// - tvk_text.h, namespace TVK_Text: text over the window in an installed font
+///   (TVK_Text::TGLFont).
 ///
 /// The calling order is described in tarvik.h. One window per process; everything runs on the
 /// thread that created it. A minimal program, a lit turning triangle with the frame rate in the

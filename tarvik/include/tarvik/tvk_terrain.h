@@ -211,4 +211,56 @@ private:
     std::unique_ptr<TerrainLODState> State;
 };
 
+// ---------------------------------------------------------------- colour ramp texture
+
+/// One colour of a height ramp used by GenRampTexture().
+struct TRampStop {
+    /// The height this colour belongs to, in sample units (0 to 65535, the units of
+    /// THeightField::Samples; values beyond that range are allowed).
+    float Height;
+    /// Red, 0 to 255.
+    std::uint8_t R;
+    /// Green, 0 to 255.
+    std::uint8_t G;
+    /// Blue, 0 to 255.
+    std::uint8_t B;
+};
+
+/// Makes an RGB texture that colours a whole field by height, laid out for the texture
+/// coordinates TerrainLOD::Draw() generates (s = c/(W − 1), t = r/(H − 1)): texel row 0 lies
+/// along the field's row 0, texel column 0 along its column 0, and each texel holds the mean
+/// colour of the part of the surface it covers (heights between samples interpolated
+/// linearly), so texel (0, 0) is what is drawn at sample (0, 0).
+///
+/// Colours are interpolated linearly between the stops by height; below the first stop the
+/// first colour holds, above the last the last. With `HillShade`, each sample's colour is
+/// also multiplied by n·L / sin 45°, where n is the full-resolution surface's normal there
+/// (central differences, world units from `Spacing` and `HeightScale`) and L the direction
+/// to a light in the north-west (toward −x and −z), 45° above the horizon: level ground keeps
+/// the ramp's colour, slopes facing the light are brighter (capped at 255), slopes facing away
+/// darker, down to black. So a coarse mesh drawn with it keeps the relief's detail.
+///
+/// Size: the field's longer side gets min(`MaxSide`, its sample count, GL_MAX_TEXTURE_SIZE)
+/// texels, the other side the same ratio as the field's extent (at least 1); where the
+/// context cannot take sides that are not powers of two, each side is rounded down to one.
+/// The texture has its full mipmap chain (2 × 2 box filter), GL_LINEAR_MIPMAP_LINEAR
+/// minification, GL_LINEAR magnification and clamps to its edge texels. The texture bound to
+/// GL_TEXTURE_2D and the unpack pixel-store state are left as they were. Call it before
+/// TerrainLOD::Build(), which takes the field over. Needs the rendering context current.
+///
+/// \param Field the heights (2 × 2 samples at least); read only.
+/// \param Stops the ramp, in order of non-decreasing `Height`, at least one, all finite.
+/// \param Spacing world units between neighbouring samples, as given to Build().
+/// \param HeightScale world units per height step, as given to Build().
+/// \param MaxSide largest number of texels a side, at least 1.
+/// \param HillShade true to shade the colours by the surface's slope.
+/// \return the new texture's name, owned by the caller (glDeleteTextures); 0, with a reason
+///         for Tarvik::GetLastFailure(), for no current context, a field smaller than 2 × 2 or
+///         whose sample count does not match its size, no stops, stops out of order or not
+///         finite, a `Spacing` or `HeightScale` that is not finite and positive, a `MaxSide`
+///         below 1, memory that cannot be allocated, or a texture OpenGL refuses.
+TARVIK_API GLuint GenRampTexture(const THeightField& Field, const std::vector<TRampStop>& Stops,
+                                 float Spacing, float HeightScale, std::int32_t MaxSide,
+                                 bool HillShade);
+
 } // namespace TVK_Terrain
