@@ -57,7 +57,7 @@ run_example() {
 exited_0() { [ "$(cat "$out/$1.code")" = 0 ]; }
 own_checks_held() { grep -q '^check: ok' "$out/$1.log" && ! grep -q '^check: FAIL' "$out/$1.log"; }
 
-for name in minimal_window lit_object textures terrain large_terrain; do
+for name in minimal_window lit_object textures terrain large_terrain dem_viewer; do
   echo "# $name"
   run_example "$name" "^Tarvik - ${name//_/ }"
   check "$name exits 0 after --close-after" exited_0 "$name"
