@@ -7,6 +7,7 @@
 #include "terrain_lod_state.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace TVK_Terrain {
 
@@ -14,6 +15,15 @@ using Tarvik::ReportFailure;
 using Tarvik::TryAllocating;
 
 namespace {
+
+DrawSplit Split;
+
+double NowMs()
+{
+    return std::chrono::duration<double, std::milli>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 bool MakeIndexBuffer(TerrainLODState& State, const Tarvik::VertexBufferFunctions& gl)
 {
@@ -101,6 +111,12 @@ GLuint PatchBufferFor(TerrainLODState& State, const Tarvik::VertexBufferFunction
         found->second.LastDrawn = State.Frame;
         return found->second.Buffer;
     }
+    const double start = NowMs();
+    ++Split.NewPatches;
+    struct AddTime {
+        double Start;
+        ~AddTime() { Split.NewPatchesMs += NowMs() - Start; }
+    } addTime{start};
     if (State.Scratch.size() != std::size_t(PATCH_VERTICES) &&
         !TryAllocating("Terrain draw: patch vertices", PATCH_BUFFER_BYTES,
                        [&] { State.Scratch.resize(PATCH_VERTICES); }))
@@ -276,6 +292,8 @@ void EndState(const SavedBindings& Saved)
 
 } // namespace
 
+const DrawSplit& LastDrawSplit() { return Split; }
+
 void ReleaseTerrainBuffers(TerrainLODState& State)
 {
     const bool haveBuffers = !State.Buffers.empty() || !State.Spare.empty() ||
@@ -311,12 +329,18 @@ void TerrainLOD::Draw(float MaxPixelError)
     const ViewClip view = CurrentView();
     const bool cull = s.CullHidden && HiddenPartsNeverShow();
     bool culled = false;
+    Split = DrawSplit{};
+    double start = NowMs();
     if (!TryAllocating("Terrain draw: the patches in view", listBytes, [&] {
             s.Selector.Select(s.Tree, s.Place, view, MaxPixelError, s.Drawn);
+            Split.SelectMs = NowMs() - start;
+            start = NowMs();
             culled = cull && s.Culling.Cull(s.Grid(), s.Tree, s.Place, view, s.Selector, s.Drawn,
                                             s.HiddenPatches);
+            Split.CullMs = NowMs() - start;
         }))
         return;
+    start = NowMs();
     const SavedBindings saved = BeginState(s);
     if (s.IndexBuffer == 0 && !MakeIndexBuffer(s, gl)) {
         EndState(saved);
@@ -337,8 +361,10 @@ void TerrainLOD::Draw(float MaxPixelError)
                        reinterpret_cast<const void*>(std::size_t(first) * 2));
         s.Triangles += count / 3;
         ++s.Patches;
+        ++Split.DrawCalls;
     }
     EndState(saved);
+    Split.SubmitMs = NowMs() - start - Split.NewPatchesMs;
 }
 
 void TerrainLOD::Release()

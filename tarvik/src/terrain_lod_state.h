@@ -59,6 +59,15 @@ inline std::uint64_t PatchCacheKey(const PatchKey& Key)
            std::uint64_t(Key.Row);
 }
 
+// Where the last Draw() of any terrain spent its time, for the benchmark: milliseconds on the
+// CPU for choosing the patches, leaving out hidden ones, making the vertices of patches not
+// cached, and handing the draws to OpenGL; and how many patches it made and draw calls it issued.
+struct DrawSplit {
+    double SelectMs = 0, CullMs = 0, NewPatchesMs = 0, SubmitMs = 0;
+    std::int32_t NewPatches = 0, DrawCalls = 0;
+};
+const DrawSplit& LastDrawSplit();
+
 // Deletes the object's buffer objects (the rendering context current).
 void ReleaseTerrainBuffers(TerrainLODState& State);
 
