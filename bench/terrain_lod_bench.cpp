@@ -337,6 +337,19 @@ double Percentile99(std::vector<double> Values)
     return Values[std::max<std::size_t>(rank, 1) - 1];
 }
 
+struct Memory {
+    double workingSet, pagefile;
+};
+
+Memory MemoryNow(bool Peak)
+{
+    PROCESS_MEMORY_COUNTERS counters = {};
+    counters.cb = sizeof counters;
+    GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
+    if (Peak) return {double(counters.PeakWorkingSetSize), double(counters.PeakPagefileUsage)};
+    return {double(counters.WorkingSetSize), double(counters.PagefileUsage)};
+}
+
 // The flight's camera: low across the field from near one side to near the other, looking ahead
 // and 20° down. Smooth hills are flown 25 units over the ground, rough fields 2 % of the width,
 // over the highest ground just ahead.
@@ -376,6 +389,7 @@ struct Flight {
     double triangles = 0, hidden = 0, patches = 0, calls = 0, newPatches = 0;
     double select = 0, cull = 0, make = 0, submit = 0, driver = 0; // mean ms a frame
     double drawMs = 0; // mean of the whole Draw()
+    double setAfterFirst = 0, setAfterTen = 0; // working set after the first and tenth frame
 };
 
 Flight Fly(TerrainLOD& Terrain, const Case& C)
@@ -392,6 +406,8 @@ Flight Fly(TerrainLOD& Terrain, const Case& C)
         EndFrame();
         const double end = Now();
         flight.frames.push_back(end - start);
+        if (frame == 0) flight.setAfterFirst = MemoryNow(false).workingSet;
+        if (frame == 9) flight.setAfterTen = MemoryNow(false).workingSet;
         const TTerrainStats stats = Terrain.LastStats();
         const DrawSplit& split = LastDrawSplit();
         flight.triangles += double(stats.Triangles) / n;
@@ -527,25 +543,14 @@ double BatchRate(const TerrainLOD& Terrain, const Case& C)
     return double(indices.size() / 3) / (best / 1000);
 }
 
-struct Memory {
-    double workingSet, pagefile;
-};
-
-Memory MemoryNow(bool Peak)
-{
-    PROCESS_MEMORY_COUNTERS counters = {};
-    counters.cb = sizeof counters;
-    GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
-    if (Peak) return {double(counters.PeakWorkingSetSize), double(counters.PeakPagefileUsage)};
-    return {double(counters.WorkingSetSize), double(counters.PagefileUsage)};
-}
-
 // ---------------------------------------------------------------- one case, in its own process
 
 using Figures = std::map<std::string, double>;
 
 int Child(const Case& C)
 {
+    // Set to compare with one draw call a patch, as drivers without multi-draw give.
+    if (std::getenv("TERRAIN_BENCH_SINGLE_DRAWS") != nullptr) SetTerrainMultiDraw(false);
     OGLWindowSetting(ARROW, "", GENERIC, "");
     CreateOGLWindow("Tarvik level-of-detail benchmark", 800, 600, 32, false);
     RECT client;
@@ -571,11 +576,17 @@ int Child(const Case& C)
     THeightField field;
     if (!ReadField(C, field)) return 2;
     f["load"] = Now() - start;
+    f["peak_load"] = MemoryNow(true).workingSet - before.workingSet;
     start = Now();
     TerrainLOD terrain;
     if (!terrain.Build(std::move(field), SPACING, C.HeightScale())) return 3;
     f["build_first"] = Now() - start;
+    f["peak_build"] = MemoryNow(true).workingSet - before.workingSet;
+    f["set_build"] = MemoryNow(false).workingSet - before.workingSet;
     const Flight flight = Fly(terrain, C);
+    f["set_flight"] = MemoryNow(false).workingSet - before.workingSet;
+    f["set_first"] = flight.setAfterFirst - before.workingSet;
+    f["set_ten"] = flight.setAfterTen - before.workingSet;
     const Memory peak = MemoryNow(true);
     f["held"] = double(terrain.LastStats().BytesHeld);
     f["peak_set"] = std::max(peak.workingSet - before.workingSet, 0.0);
@@ -693,6 +704,10 @@ void Report(const Case& C)
                 "B/sample + 48 MiB %.1f MiB | ratio %5.2f  (goal <= 1)\n",
                 peak / MIB, f["peak_set"] / MIB, f["peak_page"] / MIB, memoryCap / MIB,
                 peak / memoryCap);
+    std::printf("  working set growth         %9.1f MiB peak after loading, %.1f peak after Build "
+                "(%.1f then), %.1f after the first frame, %.1f after ten, %.1f after the flight\n",
+                f["peak_load"] / MIB, f["peak_build"] / MIB, f["set_build"] / MIB,
+                f["set_first"] / MIB, f["set_ten"] / MIB, f["set_flight"] / MIB);
     std::printf("  bytes a sample             %9.2f peak growth, %.2f held (BytesHeld) after the "
                 "flight\n",
                 peak / samples, f["held"] / samples);
