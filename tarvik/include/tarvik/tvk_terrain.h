@@ -165,7 +165,8 @@ struct TARVIK_API TerrainLOD {
     /// and records why.
     /// Makes the vertices of the patches the view needs the first time they are needed and keeps
     /// them in a cache of a few large buffer objects; each buffer's patches go to OpenGL in one
-    /// call where the driver has glMultiDrawElementsBaseVertex, one call a patch otherwise.
+    /// call where the driver has glMultiDrawElementsBaseVertex, one call a patch otherwise;
+    /// glFlush() every 32,768 triangles lets the driver start on them while the rest are sent.
     /// Buffers made in another rendering context are forgotten (see Release()) and made again
     /// in the current one.
     /// Where occlusion culling applies (see SetOcclusionCulling()), draws the patches nearest
