@@ -2,6 +2,7 @@
 // on-screen error read back from the depth buffer, culling, texture coordinates and the
 // detail texture, the state Draw puts back, its statistics, refusals of Build, and Release.
 #include "gl_extensions.h"
+#include "terrain_lod_state.h"
 #include "terrain_lod_tree.h"
 #include "support/terrain_fields.h"
 #include "support/window_fixture.h"
@@ -340,6 +341,28 @@ std::pair<TTerrainStats, TTerrainStats> DrawBothWays(TerrainLOD& Terrain, const 
     EXPECT_LE(different.All, 8);
     EXPECT_LE(PixelsOfAnotherColour(every, some), VIEW_W * VIEW_H / 10000);
     return {all, culled};
+}
+
+// Patches go to OpenGL many in one call where the driver takes index ranges with their own first
+// vertices, one call each otherwise: the same triangles from the same vertices either way.
+TEST_F(TerrainDraw, PatchesDrawnOneCallEachGiveThePictureOfManyInOneCall)
+{
+    if (Tarvik::MultiDrawBaseVertex() == nullptr)
+        std::printf("note: this driver has no glMultiDrawElementsBaseVertex; both ways draw one "
+                    "call a patch\n");
+    for (const Eye& e : MIXED_VIEWS)
+        for (const double tolerance : {1.0, 4.0}) {
+            SCOPED_TRACE(testing::Message() << "eye " << e.eye[0] << " " << e.eye[1] << " "
+                                            << e.eye[2] << ", tolerance " << tolerance);
+            const auto [batched, many] = LitPicture(Terrain, e, tolerance);
+            TVK_Terrain::SetTerrainMultiDraw(false);
+            const auto [single, each] = LitPicture(Terrain, e, tolerance);
+            TVK_Terrain::SetTerrainMultiDraw(true);
+            EXPECT_GT(batched.Triangles, 0);
+            EXPECT_EQ(batched.Triangles, single.Triangles);
+            EXPECT_EQ(PixelsOfAnotherColour(many, each), 0);
+        }
+    glDisable(GL_LIGHTING);
 }
 
 TEST_F(TerrainDraw, OcclusionCullingLeavesEveryPixelAsItWas)
@@ -795,9 +818,8 @@ TEST_F(TerrainDraw, ReleaseDeletesEveryBufferObjectAndEmptiesTheObject)
     PlainScene();
     LookFrom(MIXED_VIEWS[1]);
     Terrain.Draw(2);
-    const int patches = Terrain.LastStats().Patches;
-    ASSERT_GT(patches, 0);
-    EXPECT_GE(BufferNamesInUse(), before + patches);
+    ASSERT_GT(Terrain.LastStats().Patches, 0);
+    EXPECT_GT(BufferNamesInUse(), before);
     Terrain.Release();
     EXPECT_EQ(BufferNamesInUse(), before);
     EXPECT_TRUE(std::isnan(Terrain.HeightAt(0, 0)));
@@ -825,10 +847,14 @@ TEST_F(TerrainDraw, AViewNeedingMorePatchesThanTheCacheHoldsDrawsThemAllWithinTh
     EXPECT_LT(cacheCapacity, stats.Patches);
     EXPECT_LE(BufferNamesInUse(), before + cacheCapacity + 2); // and the index and passing buffers
     // The samples, the cache and 2 MiB of structures, the join index lists of every set of
-    // quarters (under 256 KiB), and 32 bytes a patch in view for putting them in order and
-    // leaving out the hidden ones.
+    // quarters (under 256 KiB), the patches passing beyond the cache (256 at a time, in their
+    // buffer and in memory: 2 × 565 KiB), 64 bytes a cached patch for finding it, and 56
+    // bytes a patch in view for putting them in order, leaving out the hidden ones and handing
+    // them to OpenGL.
     EXPECT_LE(stats.BytesHeld, std::int64_t(1201) * 1201 * 2 + (std::int64_t(26) << 20) +
-                                   (std::int64_t(256) << 10) + std::int64_t(32) * stats.Patches);
+                                   (std::int64_t(256) << 10) + 2 * 256 * 2260 +
+                                   std::int64_t(64) * cacheCapacity +
+                                   std::int64_t(56) * stats.Patches);
     const std::vector<std::uint8_t> pixels =
         ReadBackBuffer(VIEW_W / 4, VIEW_H / 4, VIEW_W / 2, VIEW_H / 2);
     int keyed = 0;

@@ -15,6 +15,7 @@ struct LoadedEntryPoints {
     VertexBufferFunctions Buffers = {};
     MultiTextureFunctions Units = {};
     SwapIntervalFunction SwapInterval = nullptr;
+    MultiDrawBaseVertexFunction MultiDrawBaseVertex = nullptr;
 };
 
 LoadedEntryPoints Loaded;
@@ -92,6 +93,14 @@ const char* WglExtensionList()
     return Load(forContext, "wglGetExtensionsStringEXT") ? forContext() : nullptr;
 }
 
+MultiDrawBaseVertexFunction LoadMultiDrawBaseVertex()
+{
+    const auto* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    MultiDrawBaseVertexFunction draw = nullptr;
+    if (!ExtensionListed(extensions, "GL_ARB_draw_elements_base_vertex")) return nullptr;
+    return Load(draw, "glMultiDrawElementsBaseVertex") ? draw : nullptr;
+}
+
 SwapIntervalFunction LoadSwapInterval()
 {
     SwapIntervalFunction control = nullptr;
@@ -109,6 +118,7 @@ const LoadedEntryPoints& ForCurrentContext()
             Loaded.VertexBuffersAvailable = LoadVertexBuffers(Loaded.Buffers);
             Loaded.Version13Available = LoadVersion13(Loaded.Units);
             Loaded.SwapInterval = LoadSwapInterval();
+            Loaded.MultiDrawBaseVertex = LoadMultiDrawBaseVertex();
         }
     }
     return Loaded;
@@ -139,5 +149,7 @@ const VertexBufferFunctions& VertexBuffers() { return ForCurrentContext().Buffer
 const MultiTextureFunctions& MultiTexture() { return ForCurrentContext().Units; }
 
 SwapIntervalFunction SwapIntervalControl() { return ForCurrentContext().SwapInterval; }
+
+MultiDrawBaseVertexFunction MultiDrawBaseVertex() { return ForCurrentContext().MultiDrawBaseVertex; }
 
 } // namespace Tarvik

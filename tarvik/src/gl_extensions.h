@@ -26,6 +26,10 @@ struct MultiTextureFunctions {
     PFNGLCLIENTACTIVETEXTUREPROC ClientActiveTexture;
 };
 
+// glMultiDrawElementsBaseVertex (OpenGL 3.2, GL_ARB_draw_elements_base_vertex): many index
+// ranges, each with its own offset into the bound vertex arrays, in one call.
+using MultiDrawBaseVertexFunction = PFNGLMULTIDRAWELEMENTSBASEVERTEXPROC;
+
 // The WGL extension functions used here, typed as the driver exports them.
 using SwapIntervalFunction = BOOL(WINAPI*)(int interval);
 using DeviceExtensionsFunction = const char*(WINAPI*)(HDC device);
@@ -39,6 +43,10 @@ bool HasVertexBufferObjects();
 
 // Every entry point of OpenGL 1.2 and 1.3 loads in the current context.
 bool HasOpenGL13();
+
+// glMultiDrawElementsBaseVertex of the current context when it lists
+// "GL_ARB_draw_elements_base_vertex" and the entry point loads; null otherwise.
+MultiDrawBaseVertexFunction MultiDrawBaseVertex();
 
 // wglSwapIntervalEXT of the current context when its device's WGL extension list names
 // "WGL_EXT_swap_control" and the entry point loads; null otherwise or without a current context.

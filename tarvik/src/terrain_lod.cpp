@@ -14,9 +14,17 @@ using Tarvik::ReportFailure;
 using Tarvik::TryAllocating;
 
 TerrainLOD::TerrainLOD() = default;
-TerrainLOD::~TerrainLOD() = default;
+TerrainLOD::~TerrainLOD() { Release(); }
 TerrainLOD::TerrainLOD(TerrainLOD&&) noexcept = default;
-TerrainLOD& TerrainLOD::operator=(TerrainLOD&&) noexcept = default;
+
+TerrainLOD& TerrainLOD::operator=(TerrainLOD&& Other) noexcept
+{
+    if (this != &Other) {
+        Release(); // this terrain's buffers, which the one taken over knows nothing of
+        State = std::move(Other.State);
+    }
+    return *this;
+}
 
 namespace {
 
@@ -138,14 +146,21 @@ TTerrainStats TerrainLOD::LastStats() const
     if (s.IndexBuffer != 0)
         for (const auto& counts : s.MaskCount)
             for (std::int32_t count : counts) indices += std::size_t(count);
-    const std::size_t bytes = sizeof s + s.Field.Samples.capacity() * 2 + s.Tree.Bytes() +
-                              s.Selector.Bytes() + s.Culling.Bytes() +
-                              s.Buffers.size() * (PATCH_BUFFER_BYTES + 32) +
-                              s.Spare.size() * PATCH_BUFFER_BYTES + s.Spare.capacity() * 4 +
-                              (s.StreamBuffer != 0 ? PATCH_BUFFER_BYTES : 0) + indices * 2 +
+    // The storage of the buffer objects as allocated (the cache's pages whole, filled or not),
+    // and a hash-table node of about 48 bytes a cached patch.
+    const std::size_t buffers =
+        s.Pages.size() * PAGE_BYTES + indices * 2 +
+        (s.StreamBuffer != 0 ? std::size_t(STREAM_PATCHES) * PATCH_BUFFER_BYTES : 0);
+    const std::size_t lists = s.Cached.size() * 48 + s.Cached.bucket_count() * sizeof(void*) +
+                              s.FreeSlots.capacity() * 4 +
                               s.Drawn.capacity() * sizeof(DrawnPatch) +
                               s.Scratch.capacity() * sizeof(PatchVertex) +
-                              s.Stale.capacity() * sizeof(s.Stale[0]);
+                              s.Stale.capacity() * sizeof(s.Stale[0]) +
+                              s.SlotOf.capacity() * 4 + s.Counts.capacity() * sizeof(GLsizei) +
+                              s.Offsets.capacity() * sizeof(void*) +
+                              s.FirstVertices.capacity() * sizeof(GLint);
+    const std::size_t bytes = sizeof s + s.Field.Samples.capacity() * 2 + s.Tree.Bytes() +
+                              s.Selector.Bytes() + s.Culling.Bytes() + buffers + lists;
     stats.BytesHeld = std::int64_t(bytes);
     return stats;
 }

@@ -7,6 +7,7 @@
 #include "terrain_lod_state.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace TVK_Terrain {
 
@@ -14,6 +15,15 @@ using Tarvik::ReportFailure;
 using Tarvik::TryAllocating;
 
 namespace {
+
+DrawSplit Split;
+
+double NowMs()
+{
+    return std::chrono::duration<double, std::milli>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 bool MakeIndexBuffer(TerrainLODState& State, const Tarvik::VertexBufferFunctions& gl)
 {
@@ -44,96 +54,212 @@ bool MakeIndexBuffer(TerrainLODState& State, const Tarvik::VertexBufferFunctions
     return true;
 }
 
-// Makes room when the cache is full: the least recently drawn quarter of the buffers not drawn
-// this frame become spares at once (one pass over the cache, not one per new patch).
+bool MultiDrawWanted = true;
+
+// Adds a page to the cache, its slots free; false when the cache is at its size or memory runs
+// out.
+bool AddPage(TerrainLODState& State, const Tarvik::VertexBufferFunctions& gl)
+{
+    if (State.Pages.size() >= CACHE_PAGES) return false;
+    if (!TryAllocating("Terrain draw: patch cache", sizeof(GLuint) + PAGE_SLOTS * 4, [&] {
+            State.Pages.reserve(State.Pages.size() + 1);
+            State.FreeSlots.reserve(State.FreeSlots.size() + PAGE_SLOTS);
+        }))
+        return false;
+    GLuint page = 0;
+    gl.GenBuffers(1, &page);
+    gl.BindBuffer(GL_ARRAY_BUFFER_ARB, page);
+    gl.BufferData(GL_ARRAY_BUFFER_ARB, GLsizeiptrARB(PAGE_BYTES), nullptr, GL_STATIC_DRAW_ARB);
+    const auto first = std::int32_t(State.Pages.size()) * PAGE_SLOTS;
+    State.Pages.push_back(page);
+    // Free slots are taken from the back: the page's first slot first.
+    for (std::int32_t slot = first + PAGE_SLOTS - 1; slot >= first; --slot)
+        State.FreeSlots.push_back(slot);
+    return true;
+}
+
+// Makes room when the cache is full: the least recently drawn quarter of the patches not drawn
+// this frame give their slots back at once (one pass over the cache, not one per new patch).
 void MakeRoom(TerrainLODState& State)
 {
     std::vector<std::pair<std::uint64_t, std::uint64_t>>& stale = State.Stale;
     stale.clear();
-    if (!TryAllocating("Terrain draw: patch cache", State.Buffers.size() * (sizeof stale[0] + 4),
-                       [&] {
-                           stale.reserve(State.Buffers.size());
-                           State.Spare.reserve(State.Spare.size() + State.Buffers.size());
-                       }))
+    if (!TryAllocating("Terrain draw: patch cache", State.Cached.size() * sizeof stale[0],
+                       [&] { stale.reserve(State.Cached.size()); }))
         return;
-    for (const auto& entry : State.Buffers)
+    for (const auto& entry : State.Cached)
         if (entry.second.LastDrawn < State.Frame)
             stale.push_back({entry.second.LastDrawn, entry.first});
     if (stale.empty()) return; // everything cached is in view: keep it
     const std::size_t count =
-        std::min(stale.size(), std::max<std::size_t>(1, State.Buffers.size() / 4));
+        std::min(stale.size(), std::max<std::size_t>(1, State.Cached.size() / 4));
     const auto cut = stale.begin() + std::ptrdiff_t(count);
     std::nth_element(stale.begin(), cut - 1, stale.end());
     for (auto it = stale.begin(); it != cut; ++it) {
-        const auto found = State.Buffers.find(it->second);
-        State.Spare.push_back(found->second.Buffer);
-        State.Buffers.erase(found);
+        const auto found = State.Cached.find(it->second);
+        State.FreeSlots.push_back(found->second.Slot);
+        State.Cached.erase(found);
     }
 }
 
-// A buffer for a new patch: a spare (already of the patch size: Fresh false), or a new name
-// while the cache has room (Fresh true); 0 when the view alone fills the cache.
-GLuint BufferForNewPatch(TerrainLODState& State, const Tarvik::VertexBufferFunctions& gl,
-                         bool& Fresh)
+// Makes the vertices of Count patches of the view in the scratch array; false when memory runs
+// out.
+bool MakePatchVertices(TerrainLODState& State, const DrawnPatch* Patches, std::size_t Count)
 {
-    Fresh = false;
-    if (State.Spare.empty() &&
-        (State.Buffers.size() + 1) * PATCH_BUFFER_BYTES <= PATCH_CACHE_BYTES) {
-        GLuint name = 0;
-        gl.GenBuffers(1, &name);
-        Fresh = true;
-        return name;
-    }
-    if (State.Spare.empty()) MakeRoom(State);
-    if (State.Spare.empty()) return 0;
-    const GLuint name = State.Spare.back();
-    State.Spare.pop_back();
-    return name;
+    const double start = NowMs();
+    const std::size_t vertices = Count * std::size_t(PATCH_VERTICES);
+    if (State.Scratch.size() < vertices &&
+        !TryAllocating("Terrain draw: patch vertices", vertices * sizeof(PatchVertex),
+                       [&] { State.Scratch.resize(vertices); }))
+        return false;
+    for (std::size_t i = 0; i < Count; ++i)
+        FillPatchVertices(State.Grid(), State.Place, Patches[i].Key,
+                          State.Tree.Levels[std::size_t(Patches[i].Key.Level)].Step,
+                          State.Scratch.data() + i * std::size_t(PATCH_VERTICES));
+    Split.NewPatches += std::int32_t(Count);
+    Split.NewPatchesMs += NowMs() - start;
+    return true;
 }
 
-// The vertex buffer of a patch, made when missing; 0 when memory runs out.
-GLuint PatchBufferFor(TerrainLODState& State, const Tarvik::VertexBufferFunctions& gl,
-                      const PatchKey& Key)
+// The cache slot of a patch of the view, its vertices written there when it was not cached; −1
+// when every slot holds a patch of this view, or memory runs out.
+std::int32_t SlotFor(TerrainLODState& State, const Tarvik::VertexBufferFunctions& gl,
+                     const DrawnPatch& Patch)
 {
-    const std::uint64_t key = PatchCacheKey(Key);
-    const auto found = State.Buffers.find(key);
-    if (found != State.Buffers.end()) {
+    const std::uint64_t key = PatchCacheKey(Patch.Key);
+    const auto found = State.Cached.find(key);
+    if (found != State.Cached.end()) {
         found->second.LastDrawn = State.Frame;
-        return found->second.Buffer;
+        return found->second.Slot;
     }
-    if (State.Scratch.size() != std::size_t(PATCH_VERTICES) &&
-        !TryAllocating("Terrain draw: patch vertices", PATCH_BUFFER_BYTES,
-                       [&] { State.Scratch.resize(PATCH_VERTICES); }))
-        return 0;
-    FillPatchVertices(State.Grid(), State.Place, Key,
-                      State.Tree.Levels[std::size_t(Key.Level)].Step, State.Scratch.data());
-    bool fresh = false;
-    PatchBuffer entry;
-    entry.Buffer = BufferForNewPatch(State, gl, fresh);
+    if (State.FreeSlots.empty() && !AddPage(State, gl)) MakeRoom(State);
+    if (State.FreeSlots.empty() || !MakePatchVertices(State, &Patch, 1)) return -1;
+    CachedPatch entry;
+    entry.Slot = State.FreeSlots.back();
     entry.LastDrawn = State.Frame;
-    if (entry.Buffer == 0) {
-        // The view alone needs more than the cache holds: the rest pass through one buffer
-        // each frame, so memory stays bounded however many patches a view asks for.
+    if (!TryAllocating("Terrain draw: patch cache", 64,
+                       [&] { State.Cached.emplace(key, entry); }))
+        return -1;
+    State.FreeSlots.pop_back();
+    const double start = NowMs();
+    gl.BindBuffer(GL_ARRAY_BUFFER_ARB, State.Pages[std::size_t(entry.Slot / PAGE_SLOTS)]);
+    gl.BufferSubData(GL_ARRAY_BUFFER_ARB,
+                     GLintptrARB(std::size_t(entry.Slot % PAGE_SLOTS) * PATCH_BUFFER_BYTES),
+                     GLsizeiptrARB(PATCH_BUFFER_BYTES), State.Scratch.data());
+    Split.NewPatchesMs += NowMs() - start;
+    return entry.Slot;
+}
+
+// Queues a patch whose vertices start at slot Slot of the bound vertex buffer.
+void QueuePatch(TerrainLODState& State, const DrawnPatch& Patch, std::int32_t Slot)
+{
+    const std::int32_t first = State.MaskFirst[Patch.Mask][Patch.Quarters];
+    const std::int32_t count = State.MaskCount[Patch.Mask][Patch.Quarters];
+    State.Counts.push_back(count);
+    State.Offsets.push_back(reinterpret_cast<const void*>(std::size_t(first) * 2));
+    State.FirstVertices.push_back(Slot * PATCH_VERTICES);
+    State.Triangles += count / 3;
+    ++State.Patches;
+}
+
+// Draws the queued patches from the bound vertex buffer: in one call where the driver takes
+// many index ranges with their own first vertices, else one call each.
+void SubmitQueued(TerrainLODState& State)
+{
+    const std::size_t count = State.Counts.size();
+    if (count == 0) return;
+    const Tarvik::MultiDrawBaseVertexFunction multiDraw =
+        MultiDrawWanted ? Tarvik::MultiDrawBaseVertex() : nullptr;
+    if (multiDraw != nullptr) {
+        glVertexPointer(3, GL_FLOAT, sizeof(PatchVertex), nullptr);
+        glNormalPointer(GL_SHORT, sizeof(PatchVertex),
+                        reinterpret_cast<const void*>(offsetof(PatchVertex, NX)));
+        multiDraw(GL_TRIANGLES, State.Counts.data(), GL_UNSIGNED_SHORT, State.Offsets.data(),
+                  GLsizei(count), State.FirstVertices.data());
+        ++Split.DrawCalls;
+    } else {
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::size_t at = std::size_t(State.FirstVertices[i]) * sizeof(PatchVertex);
+            glVertexPointer(3, GL_FLOAT, sizeof(PatchVertex),
+                            reinterpret_cast<const void*>(at));
+            glNormalPointer(GL_SHORT, sizeof(PatchVertex),
+                            reinterpret_cast<const void*>(at + offsetof(PatchVertex, NX)));
+            glDrawElements(GL_TRIANGLES, State.Counts[i], GL_UNSIGNED_SHORT, State.Offsets[i]);
+        }
+        Split.DrawCalls += std::int32_t(count);
+    }
+    State.Counts.clear();
+    State.Offsets.clear();
+    State.FirstVertices.clear();
+}
+
+// Hands the triangles queued so far to the rasteriser every FLUSH_TRIANGLES: a software driver
+// then starts drawing them while the rest are sent, and holds one part of the frame at a time
+// instead of the whole (on llvmpipe, tens of MiB on a rough field).
+void FlushNowAndThen(TerrainLODState& State)
+{
+    if (State.Triangles - State.FlushedTriangles < FLUSH_TRIANGLES) return;
+    glFlush();
+    State.FlushedTriangles = State.Triangles;
+}
+
+// The patches of the view that found no room in the cache pass through the stream buffer,
+// STREAM_PATCHES at a time, so memory stays bounded however many patches a view asks for.
+void DrawBeyondCache(TerrainLODState& State, const Tarvik::VertexBufferFunctions& gl)
+{
+    std::vector<DrawnPatch> batch;
+    batch.reserve(STREAM_PATCHES);
+    std::size_t next = 0;
+    while (next < State.Drawn.size()) {
+        batch.clear();
+        for (; next < State.Drawn.size() && batch.size() < std::size_t(STREAM_PATCHES); ++next)
+            if (State.SlotOf[next] < 0) batch.push_back(State.Drawn[next]);
+        if (batch.empty() || !MakePatchVertices(State, batch.data(), batch.size())) return;
         if (State.StreamBuffer == 0) gl.GenBuffers(1, &State.StreamBuffer);
         gl.BindBuffer(GL_ARRAY_BUFFER_ARB, State.StreamBuffer);
-        gl.BufferData(GL_ARRAY_BUFFER_ARB, GLsizeiptrARB(PATCH_BUFFER_BYTES), State.Scratch.data(),
+        // New storage each time: the driver need not wait for the draws of the last batch.
+        gl.BufferData(GL_ARRAY_BUFFER_ARB,
+                      GLsizeiptrARB(std::size_t(STREAM_PATCHES) * PATCH_BUFFER_BYTES), nullptr,
                       GL_STREAM_DRAW_ARB);
-        return State.StreamBuffer;
-    }
-    if (!TryAllocating("Terrain draw: patch cache", 64,
-                       [&] { State.Buffers.emplace(key, entry); })) {
-        gl.DeleteBuffers(1, &entry.Buffer);
-        return 0;
-    }
-    gl.BindBuffer(GL_ARRAY_BUFFER_ARB, entry.Buffer);
-    // A spare keeps its storage: writing into it costs far less than making new storage.
-    if (fresh)
-        gl.BufferData(GL_ARRAY_BUFFER_ARB, GLsizeiptrARB(PATCH_BUFFER_BYTES), State.Scratch.data(),
-                      GL_STATIC_DRAW_ARB);
-    else
-        gl.BufferSubData(GL_ARRAY_BUFFER_ARB, 0, GLsizeiptrARB(PATCH_BUFFER_BYTES),
+        gl.BufferSubData(GL_ARRAY_BUFFER_ARB, 0, GLsizeiptrARB(batch.size() * PATCH_BUFFER_BYTES),
                          State.Scratch.data());
-    return entry.Buffer;
+        for (std::size_t i = 0; i < batch.size(); ++i)
+            QueuePatch(State, batch[i], std::int32_t(i));
+        SubmitQueued(State);
+        FlushNowAndThen(State);
+    }
+}
+
+// Draws the patches of the view: the cached ones (made now where missing) page by page, nearest
+// first within a page, then the rest through the stream buffer.
+void DrawPatches(TerrainLODState& State, const Tarvik::VertexBufferFunctions& gl)
+{
+    const std::size_t inView = State.Drawn.size();
+    State.FlushedTriangles = 0;
+    if (!TryAllocating("Terrain draw: the patches in view", inView * 24, [&] {
+            State.SlotOf.resize(inView);
+            State.Counts.reserve(inView);
+            State.Offsets.reserve(inView);
+            State.FirstVertices.reserve(inView);
+        }))
+        return;
+    // Every new patch is written before any is drawn: the driver never waits for a draw to
+    // finish before a write.
+    bool beyond = false;
+    for (std::size_t i = 0; i < inView; ++i) {
+        State.SlotOf[i] = SlotFor(State, gl, State.Drawn[i]);
+        beyond |= State.SlotOf[i] < 0;
+    }
+    for (std::size_t page = 0; page < State.Pages.size(); ++page) {
+        for (std::size_t i = 0; i < inView; ++i)
+            if (State.SlotOf[i] >= 0 && std::size_t(State.SlotOf[i] / PAGE_SLOTS) == page)
+                QueuePatch(State, State.Drawn[i], State.SlotOf[i] % PAGE_SLOTS);
+        if (State.Counts.empty()) continue;
+        gl.BindBuffer(GL_ARRAY_BUFFER_ARB, State.Pages[page]);
+        SubmitQueued(State);
+        FlushNowAndThen(State);
+    }
+    if (beyond) DrawBeyondCache(State, gl);
 }
 
 ViewClip CurrentView()
@@ -276,21 +402,37 @@ void EndState(const SavedBindings& Saved)
 
 } // namespace
 
-void ReleaseTerrainBuffers(TerrainLODState& State)
+const DrawSplit& LastDrawSplit() { return Split; }
+
+void SetTerrainMultiDraw(bool Enabled) { MultiDrawWanted = Enabled; }
+
+bool ReleaseTerrainBuffers(TerrainLODState& State)
 {
-    const bool haveBuffers = !State.Buffers.empty() || !State.Spare.empty() ||
-                             State.IndexBuffer != 0 || State.StreamBuffer != 0;
-    if (haveBuffers && Tarvik::HasVertexBufferObjects()) {
-        const Tarvik::VertexBufferFunctions& gl = Tarvik::VertexBuffers();
-        for (auto& entry : State.Buffers) gl.DeleteBuffers(1, &entry.second.Buffer);
-        if (!State.Spare.empty()) gl.DeleteBuffers(GLsizei(State.Spare.size()), State.Spare.data());
-        if (State.IndexBuffer != 0) gl.DeleteBuffers(1, &State.IndexBuffer);
-        if (State.StreamBuffer != 0) gl.DeleteBuffers(1, &State.StreamBuffer);
+    const GLuint others[2] = {State.IndexBuffer, State.StreamBuffer};
+    const std::size_t count = State.Pages.size() + (others[0] != 0) + (others[1] != 0);
+    bool released = true;
+    if (count != 0) {
+        const HGLRC current = wglGetCurrentContext();
+        if (current != nullptr && current == State.Context && Tarvik::HasVertexBufferObjects()) {
+            const Tarvik::VertexBufferFunctions& gl = Tarvik::VertexBuffers();
+            gl.DeleteBuffers(GLsizei(State.Pages.size()), State.Pages.data());
+            gl.DeleteBuffers(2, others); // 0 is skipped
+        } else {
+            // Names belong to the context that made them: in another one they may be another
+            // object's, so nothing is deleted.
+            released = ReportFailure(
+                "Terrain release: %d buffer objects of the terrain belong to a rendering context "
+                "that is not current (or is gone); they are left to it",
+                int(count));
+        }
     }
-    State.Buffers.clear();
-    State.Spare.clear();
     State.IndexBuffer = 0;
     State.StreamBuffer = 0;
+    State.Pages.clear();
+    State.Context = nullptr;
+    State.Cached.clear();
+    State.FreeSlots.clear();
+    return released;
 }
 
 void TerrainLOD::Draw(float MaxPixelError)
@@ -304,6 +446,12 @@ void TerrainLOD::Draw(float MaxPixelError)
         ReportFailure("Terrain draw: the rendering context has no vertex buffer objects");
         return;
     }
+    // Buffers made in another context are not this one's: they are forgotten and made again.
+    const HGLRC context = wglGetCurrentContext();
+    if (s.Context != context) {
+        ReleaseTerrainBuffers(s);
+        s.Context = context;
+    }
     if (!(MaxPixelError > 0)) MaxPixelError = 0; // down to full resolution where visible
     const Tarvik::VertexBufferFunctions& gl = Tarvik::VertexBuffers();
     ++s.Frame;
@@ -311,10 +459,15 @@ void TerrainLOD::Draw(float MaxPixelError)
     const ViewClip view = CurrentView();
     const bool cull = s.CullHidden && HiddenPartsNeverShow();
     bool culled = false;
+    Split = DrawSplit{};
+    double start = NowMs();
     if (!TryAllocating("Terrain draw: the patches in view", listBytes, [&] {
             s.Selector.Select(s.Tree, s.Place, view, MaxPixelError, s.Drawn);
+            Split.SelectMs = NowMs() - start;
+            start = NowMs();
             culled = cull && s.Culling.Cull(s.Grid(), s.Tree, s.Place, view, s.Selector, s.Drawn,
                                             s.HiddenPatches);
+            Split.CullMs = NowMs() - start;
         }))
         return;
     const SavedBindings saved = BeginState(s);
@@ -324,20 +477,9 @@ void TerrainLOD::Draw(float MaxPixelError)
     }
     if (culled) CullUndersides(view);
     gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER_ARB, s.IndexBuffer);
-    for (const DrawnPatch& patch : s.Drawn) {
-        const GLuint buffer = PatchBufferFor(s, gl, patch.Key);
-        if (buffer == 0) continue;
-        gl.BindBuffer(GL_ARRAY_BUFFER_ARB, buffer);
-        glVertexPointer(3, GL_FLOAT, sizeof(PatchVertex), nullptr);
-        glNormalPointer(GL_SHORT, sizeof(PatchVertex),
-                        reinterpret_cast<const void*>(offsetof(PatchVertex, NX)));
-        const std::int32_t first = s.MaskFirst[patch.Mask][patch.Quarters];
-        const std::int32_t count = s.MaskCount[patch.Mask][patch.Quarters];
-        glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_SHORT,
-                       reinterpret_cast<const void*>(std::size_t(first) * 2));
-        s.Triangles += count / 3;
-        ++s.Patches;
-    }
+    start = NowMs();
+    DrawPatches(s, gl);
+    Split.SubmitMs = NowMs() - start - Split.NewPatchesMs;
     EndState(saved);
 }
 

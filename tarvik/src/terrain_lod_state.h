@@ -10,13 +10,23 @@
 
 namespace TVK_Terrain {
 
-// Bytes of patch vertex buffers kept; when full, the least recently drawn quarter is reused.
+// Bytes of patch vertices kept; when full, the least recently drawn quarter is reused.
 constexpr std::size_t PATCH_CACHE_BYTES = std::size_t(24) << 20;
 constexpr std::size_t PATCH_BUFFER_BYTES = std::size_t(PATCH_VERTICES) * sizeof(PatchVertex);
+// The cache is made of vertex buffers ("pages") of PAGE_SLOTS patch slots each, added as
+// needed up to the cache's bytes: few buffer objects, each drawn with one call.
+constexpr std::int32_t PAGE_SLOTS = 256;
+constexpr std::size_t PAGE_BYTES = std::size_t(PAGE_SLOTS) * PATCH_BUFFER_BYTES;
+constexpr std::size_t CACHE_PAGES = PATCH_CACHE_BYTES / PAGE_BYTES;
+// Patches beyond the cache pass through a buffer of this many at a time.
+constexpr std::int32_t STREAM_PATCHES = 256;
 
-// One patch's vertex buffer and the frame it was last drawn in.
-struct PatchBuffer {
-    GLuint Buffer = 0;
+// Triangles handed to the driver between flushes.
+constexpr std::int64_t FLUSH_TRIANGLES = 32768;
+
+// A cached patch: its slot in the cache buffer and the frame it was last drawn in.
+struct CachedPatch {
+    std::int32_t Slot = 0;
     std::uint64_t LastDrawn = 0;
 };
 
@@ -30,25 +40,34 @@ struct TerrainLODState {
     GLuint DetailTexture = 0;
     float DetailRepeats = 1;
     std::int64_t Triangles = 0;
+    std::int64_t FlushedTriangles = 0; // at the last flush of this frame
     std::int32_t Patches = 0;
     std::int32_t HiddenPatches = 0;
 
-    // OpenGL objects: one index buffer with the triangles of every join mask, and the patches.
+    // OpenGL objects: one index buffer with the triangles of every join mask, and the cache's
+    // pages; slot k is slot k % PAGE_SLOTS of page k / PAGE_SLOTS.
     GLuint IndexBuffer = 0;
+    std::vector<GLuint> Pages;
     // Patches beyond the cache, when one view needs more than it holds, pass through this one.
     GLuint StreamBuffer = 0;
+    // The context the buffers were made in: their names mean nothing in any other.
+    HGLRC Context = nullptr;
     // Where the triangles of a join mask and a set of quarters start in the index buffer, and
     // how many indices they take.
     std::int32_t MaskFirst[JOIN_MASKS][QUARTER_SETS] = {}, MaskCount[JOIN_MASKS][QUARTER_SETS] = {};
-    std::unordered_map<std::uint64_t, PatchBuffer> Buffers;
-    // Buffers of patches that left the cache, kept with their storage for new patches; with the
-    // cached ones they stay within the cache's bytes.
-    std::vector<GLuint> Spare;
+    std::unordered_map<std::uint64_t, CachedPatch> Cached;
+    std::vector<std::int32_t> FreeSlots;
     std::uint64_t Frame = 0;
     std::vector<DrawnPatch> Drawn;
     std::vector<PatchVertex> Scratch;
     // Cached patches not drawn this frame (last drawn, key), when the cache makes room.
     std::vector<std::pair<std::uint64_t, std::uint64_t>> Stale;
+    // The frame's draws: the slot of each patch in view (−1: beyond the cache), and the index
+    // counts, index offsets and first vertices handed to OpenGL.
+    std::vector<std::int32_t> SlotOf;
+    std::vector<GLsizei> Counts;
+    std::vector<const void*> Offsets;
+    std::vector<GLint> FirstVertices;
 
     SampleGrid Grid() const { return {Field.Samples.data(), Field.Width, Field.Height}; }
 };
@@ -59,7 +78,22 @@ inline std::uint64_t PatchCacheKey(const PatchKey& Key)
            std::uint64_t(Key.Row);
 }
 
-// Deletes the object's buffer objects (the rendering context current).
-void ReleaseTerrainBuffers(TerrainLODState& State);
+// Where the last Draw() of any terrain spent its time, for the benchmark: milliseconds on the
+// CPU for choosing the patches, leaving out hidden ones, making the vertices of patches not
+// cached, and handing the draws to OpenGL; and how many patches it made and draw calls it issued.
+struct DrawSplit {
+    double SelectMs = 0, CullMs = 0, NewPatchesMs = 0, SubmitMs = 0;
+    std::int32_t NewPatches = 0, DrawCalls = 0;
+};
+const DrawSplit& LastDrawSplit();
+
+// Deletes the object's buffer objects when the context they were made in is current; otherwise
+// forgets them and records why (they stay with that context, or went with it). Returns false
+// when buffers were left so.
+bool ReleaseTerrainBuffers(TerrainLODState& State);
+
+// Whether Draw() may hand many patches to OpenGL in one call where the driver can (the default);
+// false draws each patch with a call of its own, as without the driver's support.
+void SetTerrainMultiDraw(bool Enabled);
 
 } // namespace TVK_Terrain

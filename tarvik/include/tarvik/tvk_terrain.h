@@ -83,7 +83,11 @@ struct TTerrainStats {
     std::int64_t Triangles = 0;
     /// Separately drawn pieces (patches) in the last Draw(); 0 before any.
     std::int32_t Patches = 0;
-    /// Bytes the object holds now: the samples, its own structures and its buffer objects.
+    /// Bytes the object holds now: the samples, its own structures, and the storage of its
+    /// buffer objects as allocated (the patch cache's buffers whole, filled or not; at most
+    /// 24 MiB, plus the join index lists and, while a view needs more patches than the cache
+    /// holds, 565 KiB for passing the rest). Not counted: the driver's own working memory for
+    /// drawing, which on a software renderer grows with the triangles of a frame.
     std::int64_t BytesHeld = 0;
     /// Patches of the view left out of the last Draw() because nearer terrain hides them
     /// wholly; 0 before any Draw() and while occlusion culling is off or cannot apply.
@@ -106,13 +110,15 @@ struct TerrainLODState;
 struct TARVIK_API TerrainLOD {
     /// An empty terrain: draws nothing, HeightAt() gives NaN, until Build().
     TerrainLOD();
-    /// Frees the memory the object holds; buffer objects not freed by Release() stay with the
-    /// rendering context.
+    /// Frees the memory the object holds and, as Release() does, its buffer objects when the
+    /// context that made them is current; otherwise they stay with that context (or went with
+    /// it) and a reason is recorded for Tarvik::GetLastFailure().
     ~TerrainLOD();
     /// Takes another terrain over, leaving it empty.
     /// \param Other the terrain moved from.
     TerrainLOD(TerrainLOD&& Other) noexcept;
-    /// Frees this terrain's memory and takes another over, leaving it empty.
+    /// Releases this terrain as Release() does (its buffer objects included) and takes another
+    /// over, leaving it empty.
     /// \param Other the terrain moved from.
     /// \return this terrain.
     TerrainLOD& operator=(TerrainLOD&& Other) noexcept;
@@ -120,7 +126,9 @@ struct TARVIK_API TerrainLOD {
     TerrainLOD& operator=(const TerrainLOD&) = delete;
 
     /// Takes the field over (the caller's is left empty) and prepares it for drawing; an
-    /// earlier terrain of this object is released first. Needs the rendering context current.
+    /// earlier terrain of this object is released first, as Release() does (buffer objects
+    /// that cannot be deleted there are reported, and Build still succeeds). Makes no OpenGL
+    /// call itself.
     /// Returns false, with the object and `Field` as they were and a reason for
     /// Tarvik::GetLastFailure(), for a field smaller than 2 × 2 samples, whose sample count does
     /// not match its size, a `Spacing` or `HeightScale` that is not finite and positive, a
@@ -155,7 +163,12 @@ struct TARVIK_API TerrainLOD {
     /// buffers, active texture units, texture generation and environment, face culling,
     /// matrices). Draws nothing before Build(); without vertex buffer objects it draws nothing
     /// and records why.
-    /// Makes the vertex buffers of the patches the view needs the first time they are needed.
+    /// Makes the vertices of the patches the view needs the first time they are needed and keeps
+    /// them in a cache of a few large buffer objects; each buffer's patches go to OpenGL in one
+    /// call where the driver has glMultiDrawElementsBaseVertex, one call a patch otherwise;
+    /// glFlush() every 32,768 triangles lets the driver start on them while the rest are sent.
+    /// Buffers made in another rendering context are forgotten (see Release()) and made again
+    /// in the current one.
     /// Where occlusion culling applies (see SetOcclusionCulling()), draws the patches nearest
     /// first and leaves out what nearer terrain hides (whole patches and quarters of patches) and
     /// the triangles' undersides; the picture is the one every patch would give.
@@ -199,12 +212,16 @@ struct TARVIK_API TerrainLOD {
     /// \return what the last Draw() drew (zeros before any) and the bytes held now.
     TTerrainStats LastStats() const;
 
-    /// Frees everything the object holds, its buffer objects included (rendering context
-    /// current); afterwards it is as new. The driver may keep a deleted buffer's memory while
-    /// drawing queued before still uses it, and keeps its own allocations for reuse: over the
-    /// first Build → Draw → Release rounds the process's private bytes rise (by some 1 to
-    /// 6 MiB a round with a 1025 × 1025 field under Mesa's llvmpipe), then level off, with or
-    /// without SwapBuffers between rounds; the terrain's own memory is all freed here.
+    /// Frees everything the object holds; afterwards it is as new. Buffer objects belong to the
+    /// rendering context current when Draw() made them: they are deleted when that context is
+    /// current. With another context current, or none, or after that context was deleted,
+    /// nothing is deleted (the names may be another object's there): the buffers stay with
+    /// their context, the object forgets them, and a reason is recorded for
+    /// Tarvik::GetLastFailure(). The driver may keep a deleted buffer's memory while drawing
+    /// queued before still uses it, and keeps its own allocations for reuse: over the first
+    /// Build → Draw → Release rounds the process's private bytes rise (by some 1 to 6 MiB a
+    /// round with a 1025 × 1025 field under Mesa's llvmpipe), then level off, with or without
+    /// SwapBuffers between rounds; the terrain's own memory is all freed here.
     void Release();
 
 private:
