@@ -236,6 +236,84 @@ TEST_F(TerrainDraw, AViewThatSeesNoneOfTheFieldDrawsNothing)
     }
 }
 
+// Views that cannot put anything on the screen draw nothing at all; once they chose every patch
+// at full resolution, the slowest frame there is.
+TEST_F(TerrainDraw, ADegenerateViewDrawsNothingAndSaysWhy)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* What;
+        std::function<void()> Spoil; // applied to the ordinary view
+        const char* Reason;          // part of the reason recorded, or nullptr for none needed
+    };
+    const Case cases[] = {
+        {"all-zero projection",
+         [] {
+             const double zero[16] = {};
+             glMatrixMode(GL_PROJECTION);
+             glLoadMatrixd(zero);
+             glMatrixMode(GL_MODELVIEW);
+         },
+         "flattens"},
+        {"all-NaN modelview",
+         [&] {
+             double all[16];
+             std::fill(std::begin(all), std::end(all), nan);
+             glLoadMatrixd(all);
+         },
+         "not finite"},
+        {"one NaN in the projection",
+         [&] {
+             double p[16];
+             glGetDoublev(GL_PROJECTION_MATRIX, p);
+             p[5] = nan;
+             glMatrixMode(GL_PROJECTION);
+             glLoadMatrixd(p);
+             glMatrixMode(GL_MODELVIEW);
+         },
+         "not finite"},
+        {"infinite translation", [&] { glTranslated(inf, 0, 0); }, "not finite"},
+        {"infinite scale", [&] { glScaled(1, inf, 1); }, "not finite"},
+        {"scaled to nothing", [] { glScaled(0, 0, 0); }, "flattens"},
+        {"w zero everywhere",
+         [] {
+             const double flat[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0};
+             glMatrixMode(GL_PROJECTION);
+             glLoadMatrixd(flat);
+             glMatrixMode(GL_MODELVIEW);
+         },
+         "flattens"},
+        {"an empty viewport", [] { glViewport(0, 0, 0, 0); }, "viewport"},
+        {"a projection turned inside out (w < 0 before every point)",
+         [] {
+             const double negate[16] = {-1, 0, 0, 0, 0, -1, 0, 0, 0, 0, -1, 0, 0, 0, 0, -1};
+             glMatrixMode(GL_PROJECTION);
+             glMultMatrixd(negate);
+             glMatrixMode(GL_MODELVIEW);
+         },
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        PlainScene();
+        LookFrom(MIXED_VIEWS[0]);
+        Terrain.Draw(2);
+        ASSERT_GT(Terrain.LastStats().Triangles, 0) << "the ordinary view draws";
+        c.Spoil();
+        ClearLastFailure();
+        Terrain.Draw(2);
+        EXPECT_EQ(Terrain.LastStats().Triangles, 0);
+        EXPECT_EQ(Terrain.LastStats().Patches, 0);
+        if (c.Reason != nullptr) {
+            EXPECT_NE(std::string(GetLastFailure()).find(c.Reason), std::string::npos)
+                << "reason: " << GetLastFailure();
+        }
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    }
+    glViewport(0, 0, VIEW_W, VIEW_H);
+}
+
 // ---------------------------------------------------------------- occlusion culling
 
 // The colour and depth of every pixel.

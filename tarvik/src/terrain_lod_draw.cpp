@@ -308,7 +308,12 @@ void TerrainLOD::Draw(float MaxPixelError)
     const Tarvik::VertexBufferFunctions& gl = Tarvik::VertexBuffers();
     ++s.Frame;
     const std::size_t listBytes = s.Drawn.capacity() * sizeof(DrawnPatch);
-    const ViewClip view = CurrentView();
+    ViewClip view = CurrentView();
+    ScaleClipToUnit(view);
+    if (const char* why = ViewCannotShow(view)) {
+        ReportFailure("Terrain draw: %s; nothing drawn", why);
+        return;
+    }
     const bool cull = s.CullHidden && HiddenPartsNeverShow();
     bool culled = false;
     if (!TryAllocating("Terrain draw: the patches in view", listBytes, [&] {

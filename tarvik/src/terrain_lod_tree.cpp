@@ -464,14 +464,45 @@ double ProjectedError(const ViewClip& View, const PatchBox& Box, double Error)
 bool BoxInView(const ViewClip& View, const PatchBox& Box)
 {
     const double* m = View.Clip;
+    // Points at w ≤ 0 are behind the eye or at infinity: clipping removes them all.
+    if (!(LargestOver(Box, m[3], m[7], m[11], m[15]) > 0)) return false;
     for (int k = 0; k < 3; ++k)
         for (double sign : {1.0, -1.0}) {
-            // Inside where w + sign × row k ≥ 0.
+            // Inside where w + sign × row k ≥ 0 (a NaN counts as outside).
             const double a = m[3] + sign * m[k], b = m[7] + sign * m[k + 4];
             const double c = m[11] + sign * m[k + 8], d = m[15] + sign * m[k + 12];
-            if (LargestOver(Box, a, b, c, d) < 0) return false;
+            if (!(LargestOver(Box, a, b, c, d) >= 0)) return false;
         }
     return true;
+}
+
+const char* ViewCannotShow(const ViewClip& View)
+{
+    for (const double entry : View.Clip)
+        if (!std::isfinite(entry)) return "the projection or modelview matrix is not finite";
+    if (!(View.ViewportWidth > 0 && View.ViewportHeight > 0)) return "the viewport is empty";
+    // The screen position is (x/w, y/w): unless the x, y and w rows are independent, every point
+    // lands on one line (or point) and no triangle covers a pixel.
+    const double* m = View.Clip;
+    const int columns[4][3] = {{0, 1, 2}, {0, 1, 3}, {0, 2, 3}, {1, 2, 3}};
+    for (const auto& c : columns) {
+        const auto at = [&](int row, int k) { return m[4 * c[k] + row]; };
+        const double minor = at(0, 0) * (at(1, 1) * at(3, 2) - at(3, 1) * at(1, 2)) -
+                             at(0, 1) * (at(1, 0) * at(3, 2) - at(3, 0) * at(1, 2)) +
+                             at(0, 2) * (at(1, 0) * at(3, 1) - at(3, 0) * at(1, 1));
+        if (minor != 0) return nullptr;
+    }
+    return "the view flattens everything onto a line or a point";
+}
+
+void ScaleClipToUnit(ViewClip& View)
+{
+    double largest = 0;
+    for (const double entry : View.Clip) largest = std::max(largest, std::fabs(entry));
+    if (!(largest > 0) || !std::isfinite(largest)) return;
+    int exponent = 0;
+    std::frexp(largest, &exponent);
+    for (double& entry : View.Clip) entry = std::ldexp(entry, -exponent);
 }
 
 bool PatchSelector::Prepare(const LodTree& Tree)
@@ -624,6 +655,7 @@ void PatchSelector::Select(const LodTree& Tree, const FieldPlacement& Place, con
     Drawn.clear();
     for (auto& level : Flags_) std::fill(level.begin(), level.end(), std::uint8_t(0));
     Pending_.clear();
+    if (ViewCannotShow(View) != nullptr) return;
     const PatchKey root = {std::int32_t(Tree.Levels.size()) - 1, 0, 0};
     Visit(root);
     do {

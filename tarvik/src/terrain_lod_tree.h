@@ -135,8 +135,8 @@ struct DrawnPatch {
 
 // Chooses the patches of a view: each patch is refined while its error bound (with joined
 // sides, their bound), projected on the screen at its nearest point in view, exceeds
-// MaxPixelError; neighbours differ by at most one level; patches outside the view are left out.
-// Keeps its per-patch flags between frames to avoid reallocating them.
+// MaxPixelError; neighbours differ by at most one level; patches outside the view are left out,
+// and a view that can show nothing (ViewCannotShow) chooses none. Keeps its per-patch flags between frames to avoid reallocating them.
 class PatchSelector {
 public:
     // False, with a reason recorded, when the flags cannot be allocated.
@@ -182,7 +182,16 @@ PatchBox PatchBounds(const LodTree& Tree, const FieldPlacement& Place, const Pat
 // most; infinity when the box reaches the eye's plane.
 double ProjectedError(const ViewClip& View, const PatchBox& Box, double Error);
 
-// False when the box lies wholly outside one of the view's six clip planes.
+// False when the box lies wholly outside one of the view's six clip planes, or wholly where w
+// is not positive (nothing there reaches the screen).
 bool BoxInView(const ViewClip& View, const PatchBox& Box);
+
+// Why a view can place nothing on the screen, or nullptr when it can: a clip transform that is
+// not finite, an empty viewport, or a transform that flattens the world onto a line or a point.
+const char* ViewCannotShow(const ViewClip& View);
+
+// Scales the clip transform by a power of two (exactly) so that its largest entry is about 1:
+// the same view, with sums of products far from overflowing.
+void ScaleClipToUnit(ViewClip& View);
 
 } // namespace TVK_Terrain

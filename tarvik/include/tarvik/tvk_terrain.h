@@ -148,7 +148,10 @@ struct TARVIK_API TerrainLOD {
     /// unit 0: bind the terrain's own first. Restores what it changes (client arrays, bound
     /// buffers, active texture units, texture generation and environment, face culling,
     /// matrices). Draws nothing before Build(); without vertex buffer objects it draws nothing
-    /// and records why.
+    /// and records why. A view that can place nothing on the screen (a projection or modelview
+    /// matrix with a NaN or infinite entry, an empty viewport, or matrices that flatten
+    /// everything onto a line or a point, such as an all-zero projection) draws nothing and
+    /// records why; terrain where w ≤ 0 (behind the eye) is never drawn.
     /// Makes the vertex buffers of the patches the view needs the first time they are needed.
     /// Where occlusion culling applies (see SetOcclusionCulling()), draws the patches nearest
     /// first and leaves out what nearer terrain hides (whole patches and quarters of patches) and
