@@ -137,8 +137,9 @@ TEST_F(TerrainDraw, NoKeyColourShowsThroughBetweenPatchesOfDifferentDetail)
         for (const double tolerance : {1.0, 3.0, 8.0}) {
             for (const Eye& e : MIXED_VIEWS) {
                 SCOPED_TRACE(testing::Message()
-                             << (ground == Ground::Hills ? "hills" : "fractal") << " eye " << e.eye[0]
-                             << " " << e.eye[1] << " " << e.eye[2] << " tolerance " << tolerance);
+                             << (ground == Ground::Hills ? "hills" : "fractal") << " eye "
+                             << e.eye[0] << " " << e.eye[1] << " " << e.eye[2] << " tolerance "
+                             << tolerance);
                 PlainScene();
                 LookFrom(e);
                 Terrain.Draw(float(tolerance));
@@ -432,8 +433,9 @@ std::pair<TTerrainStats, Picture> LitPicture(TerrainLOD& Terrain, const Eye& Vie
 
 // Draws the view with occlusion culling off and on and compares the pictures; returns the
 // statistics of both draws. Where culling applies it leaves out hidden parts and undersides: the
-// picture equals the one drawn whole with back faces culled, depth for depth. Undersides show only at single
-// samples exactly on a crest's edge, which on gentle terrain lie on a silhouette (Rough false).
+// picture equals the one drawn whole with back faces culled, depth for depth. Undersides show
+// only at single samples exactly on a crest's edge, which on gentle terrain lie on a silhouette
+// (Rough false).
 std::pair<TTerrainStats, TTerrainStats> DrawBothWays(TerrainLOD& Terrain, const Eye& View,
                                                      double Tolerance, bool Rough = false)
 {
@@ -943,11 +945,13 @@ TEST_F(TerrainDraw, AViewNeedingMorePatchesThanTheCacheHoldsDrawsThemAllWithinTh
     const int cacheCapacity = int((std::size_t(24) << 20) / (std::size_t(PATCH_VERTICES) * 20));
     EXPECT_LT(cacheCapacity, stats.Patches);
     EXPECT_LE(BufferNamesInUse(), before + cacheCapacity + 2); // and the index and passing buffers
-    // The samples, the cache and 2 MiB of structures, the join index lists of every set of
-    // quarters (under 256 KiB), and 32 bytes a patch in view for putting them in order and
-    // leaving out the hidden ones.
+    // The samples, the cache and 2 MiB of structures, the parts' bounds (16 bytes a patch above
+    // the finest level, under 1/12 byte a sample), the join index lists of every set of quarters
+    // (under 256 KiB), and 32 bytes a patch in view for putting them in order and leaving out
+    // the hidden ones.
     EXPECT_LE(stats.BytesHeld, std::int64_t(1201) * 1201 * 2 + (std::int64_t(26) << 20) +
-                                   (std::int64_t(256) << 10) + std::int64_t(32) * stats.Patches);
+                                   std::int64_t(1201) * 1201 / 12 + (std::int64_t(256) << 10) +
+                                   std::int64_t(32) * stats.Patches);
     const std::vector<std::uint8_t> pixels =
         ReadBackBuffer(VIEW_W / 4, VIEW_H / 4, VIEW_W / 2, VIEW_H / 2);
     int keyed = 0;

@@ -26,13 +26,41 @@ std::int32_t CeilDiv(std::int32_t a, std::int32_t b) { return (a + b - 1) / b; }
 bool AllocateLevel(LodLevel& Level)
 {
     const std::size_t count = std::size_t(Level.NodesAcross) * std::size_t(Level.NodesDeep);
-    return TryAllocating("Terrain build: level-of-detail tree", count * 16, [&] {
+    const std::size_t parts = Level.Step > 1 ? count * PARTS : 0;
+    return TryAllocating("Terrain build: level-of-detail tree", count * 16 + parts, [&] {
         Level.Error.assign(count, 0.0f);
         Level.JoinError.assign(count, 0.0f);
         Level.SideError.assign(count, 0.0f);
         Level.Low.assign(count, 0);
         Level.High.assign(count, 0);
+        Level.PartError.assign(parts, 0);
     });
+}
+
+// A part's bound from its code: Units 255ths of the patch's sample range.
+float PartValue(double Range, int Units) { return float(Range * Units / 255.0); }
+
+// Raises the bound of the part that holds the quad starting at sample (C0, R0) to Worst, in
+// 255ths of the patch's sample range rounded up (the whole patch's bound when that is no
+// smaller). A part's surface and the full one stay within the patch's range, so Worst never
+// needs more than 255.
+void RaisePart(LodLevel& Level, std::int32_t C0, std::int32_t R0, float Worst)
+{
+    if (Level.PartError.empty() || !(Worst > 0)) return;
+    const std::int32_t span = Level.Span(), side = 2 * Level.Step;
+    const std::size_t node = Level.Index(C0 / span, R0 / span);
+    const int part = (R0 % span) / side * PARTS_ACROSS + (C0 % span) / side;
+    const double range = double(Level.High[node]) - double(Level.Low[node]);
+    std::uint8_t units = PART_WHOLE;
+    if (range > 0) {
+        const double rounded = std::ceil(double(Worst) * 255 / range);
+        if (rounded < PART_WHOLE && PartValue(range, int(rounded)) >= Worst)
+            units = std::uint8_t(rounded);
+        else if (rounded + 1 < PART_WHOLE && PartValue(range, int(rounded) + 1) >= Worst)
+            units = std::uint8_t(rounded + 1);
+    }
+    std::uint8_t& slot = Level.PartError[node * PARTS + std::size_t(part)];
+    if (slot < units) slot = units;
 }
 
 // The finest level: every sample is a vertex, so its surface is exact; only the sample range.
@@ -106,6 +134,9 @@ void QuadDeviations(const SampleGrid& Grid, LodLevel& Level)
                 worst = std::max(worst, std::fabs(drawn - row[c0 + i]));
             }
             const std::int32_t nodeColumn = c0 / span;
+            // A row on a quad border lies in the quad below it too (the same straight side).
+            RaisePart(Level, c0, r0, RoundedUp(worst));
+            if (j == 0 && q > 0) RaisePart(Level, c0, r0 - s, RoundedUp(worst));
             const bool side = sideRow || c0 % span == 0 || (c0 + s) % span == 0;
             for (const std::int32_t nodeRow : nodeRows) {
                 if (nodeRow < 0) continue;
@@ -131,21 +162,25 @@ float SampleRange(const SampleGrid& Grid, std::int32_t C0, std::int32_t C1, std:
 }
 
 // Quads cut short by the last column or row: bounded by the range of their samples.
-void CutQuadRanges(const SampleGrid& Grid, const LodLevel& Level, std::vector<float>& Ranges)
+void CutQuadRanges(const SampleGrid& Grid, LodLevel& Level, std::vector<float>& Ranges)
 {
     const std::int32_t s = Level.Step, span = Level.Span();
     const std::int32_t lastC = Grid.Width - 1, lastR = Grid.Height - 1;
     if (lastC % s != 0) {
         const std::int32_t c0 = lastC / s * s;
-        for (std::int32_t r0 = 0; r0 < lastR; r0 += s)
-            RaiseTo(Ranges, Level.Index(c0 / span, r0 / span),
-                    SampleRange(Grid, c0, lastC, r0, std::min(r0 + s, lastR)));
+        for (std::int32_t r0 = 0; r0 < lastR; r0 += s) {
+            const float range = SampleRange(Grid, c0, lastC, r0, std::min(r0 + s, lastR));
+            RaiseTo(Ranges, Level.Index(c0 / span, r0 / span), range);
+            RaisePart(Level, c0, r0, range);
+        }
     }
     if (lastR % s != 0) {
         const std::int32_t r0 = lastR / s * s;
-        for (std::int32_t c0 = 0; c0 + s <= lastC; c0 += s)
-            RaiseTo(Ranges, Level.Index(c0 / span, r0 / span),
-                    SampleRange(Grid, c0, c0 + s, r0, lastR));
+        for (std::int32_t c0 = 0; c0 + s <= lastC; c0 += s) {
+            const float range = SampleRange(Grid, c0, c0 + s, r0, lastR);
+            RaiseTo(Ranges, Level.Index(c0 / span, r0 / span), range);
+            RaisePart(Level, c0, r0, range);
+        }
     }
 }
 
@@ -185,9 +220,7 @@ float JoinGap(const SampleGrid& Grid, const LodLevel& Level, std::int32_t Column
 // A level's bounds and sample ranges (from its children's).
 void CoarserLevel(const SampleGrid& Grid, const LodLevel& Finer, LodLevel& Level)
 {
-    std::vector<float> cut(Level.Error.size(), 0.0f);
-    QuadDeviations(Grid, Level);
-    CutQuadRanges(Grid, Level, cut);
+    // The sample ranges first: the parts' bounds are kept in fractions of them.
     for (std::int32_t r = 0; r < Level.NodesDeep; ++r)
         for (std::int32_t c = 0; c < Level.NodesAcross; ++c) {
             std::uint16_t low = 65535, high = 0;
@@ -198,17 +231,30 @@ void CoarserLevel(const SampleGrid& Grid, const LodLevel& Finer, LodLevel& Level
                 low = std::min(low, Finer.Low[j]);
                 high = std::max(high, Finer.High[j]);
             }
+            Level.Low[Level.Index(c, r)] = low;
+            Level.High[Level.Index(c, r)] = high;
+        }
+    std::vector<float> cut(Level.Error.size(), 0.0f);
+    QuadDeviations(Grid, Level);
+    CutQuadRanges(Grid, Level, cut);
+    for (std::int32_t r = 0; r < Level.NodesDeep; ++r)
+        for (std::int32_t c = 0; c < Level.NodesAcross; ++c) {
             const std::size_t i = Level.Index(c, r);
             // Cut quads count as side quads too: they may lie along a joined side.
             Level.Error[i] = std::max(Level.Error[i], cut[i]);
             Level.SideError[i] = std::max(Level.SideError[i], cut[i]);
             Level.JoinError[i] = JoinGap(Grid, Level, c, r);
-            Level.Low[i] = low;
-            Level.High[i] = high;
         }
 }
 
 } // namespace
+
+float LodLevel::PartBound(std::size_t Index, int Part) const
+{
+    const std::uint8_t units = PartError[Index * PARTS + std::size_t(Part)];
+    if (units == PART_WHOLE) return Error[Index];
+    return std::min(Error[Index], PartValue(double(High[Index]) - double(Low[Index]), units));
+}
 
 std::size_t LodTree::Bytes() const
 {
@@ -216,7 +262,7 @@ std::size_t LodTree::Bytes() const
     for (const LodLevel& level : Levels)
         bytes += level.Error.capacity() * 4 + level.JoinError.capacity() * 4 +
                  level.SideError.capacity() * 4 + level.Low.capacity() * 2 +
-                 level.High.capacity() * 2;
+                 level.High.capacity() * 2 + level.PartError.capacity();
     return bytes;
 }
 
@@ -461,6 +507,45 @@ double ProjectedError(const ViewClip& View, const PatchBox& Box, double Error)
     return Error * std::sqrt(across * across + up * up) / nearest;
 }
 
+double PatchScreenError(const LodTree& Tree, const FieldPlacement& Place, const ViewClip& View,
+                        const PatchKey& Key, bool Joined, double StopAbove)
+{
+    if (Key.Level == 0) return 0;
+    const LodLevel& level = Tree.Levels[std::size_t(Key.Level)];
+    const std::size_t i = level.Index(Key.Column, Key.Row);
+    // The midpoints of joined sides move only the quads along the sides, in the outer parts.
+    const float sides = Joined ? level.SideError[i] + level.JoinError[i] : 0.0f;
+    const std::int32_t lastC = Tree.Width - 1, lastR = Tree.Height - 1, side = 2 * level.Step;
+    const std::int32_t c0 = Key.Column * level.Span(), r0 = Key.Row * level.Span();
+    // A part's sample range: the patch two levels finer on it (for the level above the finest,
+    // the finest patch that holds it).
+    const LodLevel& ranges = Tree.Levels[std::size_t(std::max(Key.Level - 2, 0))];
+    const int shift = Key.Level >= 2 ? 0 : 1;
+    const double halfW = 0.5 * lastC, halfH = 0.5 * lastR;
+    double worst = 0;
+    for (int p = 0; p < PARTS; ++p) {
+        const int pc = p % PARTS_ACROSS, pr = p / PARTS_ACROSS;
+        const std::int32_t pc0 = c0 + pc * side, pr0 = r0 + pr * side;
+        if (pc0 >= lastC || pr0 >= lastR) continue; // folded onto the border: no area
+        float error = level.PartBound(i, p);
+        const bool outer = pc == 0 || pr == 0 || pc == PARTS_ACROSS - 1 || pr == PARTS_ACROSS - 1;
+        if (outer && sides > error) error = sides;
+        if (!(error > 0)) continue;
+        const std::size_t r =
+            ranges.Index((4 * Key.Column + pc) >> shift, (4 * Key.Row + pr) >> shift);
+        PatchBox box;
+        box.Min[0] = (pc0 - halfW) * Place.Spacing;
+        box.Max[0] = (std::min(pc0 + side, lastC) - halfW) * Place.Spacing;
+        box.Min[1] = ranges.Low[r] * Place.HeightScale;
+        box.Max[1] = ranges.High[r] * Place.HeightScale;
+        box.Min[2] = (halfH - std::min(pr0 + side, lastR)) * Place.Spacing;
+        box.Max[2] = (halfH - pr0) * Place.Spacing;
+        worst = std::max(worst, ProjectedError(View, box, double(error) * Place.HeightScale));
+        if (worst > StopAbove) break;
+    }
+    return worst;
+}
+
 bool BoxInView(const ViewClip& View, const PatchBox& Box)
 {
     const double* m = View.Clip;
@@ -563,20 +648,24 @@ void PatchSelector::Visit(const PatchKey& Key)
     flags = SEEN;
     if (!BoxInView(View_, PatchBounds(*Tree_, Place_, Key))) return;
     flags |= VISIBLE;
-    const LodLevel& level = Tree_->Levels[std::size_t(Key.Level)];
-    const std::size_t i = level.Index(Key.Column, Key.Row);
     // Joined sides are checked once the neighbours are known (JoinsWithinBound).
-    if (Key.Level == 0 || !Exceeds(Key, level.Error[i])) {
+    if (Key.Level == 0 || !Exceeds(Key, false)) {
         Pending_.push_back(Key);
         return;
     }
     Refine(Key);
 }
 
-bool PatchSelector::Exceeds(const PatchKey& Key, float Error) const
+bool PatchSelector::Exceeds(const PatchKey& Key, bool Joined) const
 {
+    // The whole patch at its nearest point first: when that is within the bound, so is every
+    // part (a smaller box, a smaller bound), and most patches are settled here.
+    const LodLevel& level = Tree_->Levels[std::size_t(Key.Level)];
+    const std::size_t i = level.Index(Key.Column, Key.Row);
+    const double whole = double(Joined ? level.JoinedError(i) : level.Error[i]);
     const PatchBox box = PatchBounds(*Tree_, Place_, Key);
-    return ProjectedError(View_, box, double(Error) * Place_.HeightScale) > MaxError_;
+    if (!(ProjectedError(View_, box, whole * Place_.HeightScale) > MaxError_)) return false;
+    return PatchScreenError(*Tree_, Place_, View_, Key, Joined, MaxError_) > MaxError_;
 }
 
 void PatchSelector::Refine(const PatchKey& Key)
@@ -597,9 +686,7 @@ bool PatchSelector::JoinsWithinBound(std::vector<DrawnPatch>& Drawn)
     bool refined = false;
     for (const DrawnPatch& patch : Drawn) {
         if (patch.Mask == 0 || patch.Key.Level == 0) continue;
-        const LodLevel& level = Tree_->Levels[std::size_t(patch.Key.Level)];
-        if (!Exceeds(patch.Key, level.JoinedError(level.Index(patch.Key.Column, patch.Key.Row))))
-            continue;
+        if (!Exceeds(patch.Key, true)) continue;
         Refine(patch.Key);
         refined = true;
     }

@@ -42,6 +42,12 @@ struct FieldPlacement {
     double Spacing = 1, HeightScale = 1;
 };
 
+// Parts of a patch judged each at its own depth: PARTS_ACROSS × PARTS_ACROSS squares of two of
+// the patch's quads a side.
+constexpr int PARTS_ACROSS = PATCH_CELLS / 2;
+constexpr int PARTS = PARTS_ACROSS * PARTS_ACROSS;
+constexpr std::uint8_t PART_WHOLE = 255;
+
 // One level of the tree: its patches, a grid of NodesAcross × NodesDeep, each covering
 // PATCH_CELLS × Step cells from column Column × Span, row Row × Span (clamped to the field).
 struct LodLevel {
@@ -54,7 +60,13 @@ struct LodLevel {
     std::vector<float> SideError;
     // The lowest and highest sample under the patch.
     std::vector<std::uint16_t> Low, High;
+    // Bounds of the patch's parts (PARTS_ACROSS × PARTS_ACROSS squares of two quads a side that
+    // tile it; part p of patch i at i × PARTS + p), in 255ths of the patch's sample range
+    // rounded up; PART_WHOLE stands for the patch's own bound. Empty at the finest level.
+    std::vector<std::uint8_t> PartError;
     std::int32_t Span() const { return PATCH_CELLS * Step; }
+    // A part's bound in height steps; never more than the patch's own.
+    float PartBound(std::size_t Index, int Part) const;
     // The bound of a patch drawn with any of its sides joined: the midpoints move only the
     // triangles along the sides, by at most JoinError.
     float JoinedError(std::size_t Index) const
@@ -134,9 +146,10 @@ struct DrawnPatch {
 };
 
 // Chooses the patches of a view: each patch is refined while its error bound (with joined
-// sides, their bound), projected on the screen at its nearest point in view, exceeds
+// sides, their bound), projected on the screen part by part (PatchScreenError), exceeds
 // MaxPixelError; neighbours differ by at most one level; patches outside the view are left out,
-// and a view that can show nothing (ViewCannotShow) chooses none. Keeps its per-patch flags between frames to avoid reallocating them.
+// and a view that can show nothing (ViewCannotShow) chooses none. Keeps its per-patch flags
+// between frames to avoid reallocating them.
 class PatchSelector {
 public:
     // False, with a reason recorded, when the flags cannot be allocated.
@@ -159,7 +172,7 @@ private:
     std::uint8_t& Flags(const PatchKey& Key);
     std::uint8_t FlagsOf(const PatchKey& Key) const;
     void Balance(const PatchKey& Leaf);
-    bool Exceeds(const PatchKey& Key, float Error) const;
+    bool Exceeds(const PatchKey& Key, bool Joined) const;
     void Refine(const PatchKey& Key);
     bool JoinsWithinBound(std::vector<DrawnPatch>& Drawn);
     void Collect(const PatchKey& Key, std::vector<DrawnPatch>& Drawn) const;
@@ -181,6 +194,14 @@ PatchBox PatchBounds(const LodTree& Tree, const FieldPlacement& Place, const Pat
 // How many pixels a vertical error of Error world units inside Box can move on the screen at
 // most; infinity when the box reaches the eye's plane.
 double ProjectedError(const ViewClip& View, const PatchBox& Box, double Error);
+
+// How many pixels a patch's surface can stray on the screen from the full-resolution surface:
+// the largest, over its parts, of the part's bound projected at the part's own box (a part's
+// surface and the full one under it stay within the sample range under it). With Joined, the
+// parts along the sides count the midpoints. Stops early, with what it found, once past
+// StopAbove. 0 at the finest level.
+double PatchScreenError(const LodTree& Tree, const FieldPlacement& Place, const ViewClip& View,
+                        const PatchKey& Key, bool Joined, double StopAbove);
 
 // False when the box lies wholly outside one of the view's six clip planes, or wholly where w
 // is not positive (nothing there reaches the screen).
