@@ -945,13 +945,11 @@ TEST_F(TerrainDraw, AViewNeedingMorePatchesThanTheCacheHoldsDrawsThemAllWithinTh
     const int cacheCapacity = int((std::size_t(24) << 20) / (std::size_t(PATCH_VERTICES) * 20));
     EXPECT_LT(cacheCapacity, stats.Patches);
     EXPECT_LE(BufferNamesInUse(), before + cacheCapacity + 2); // and the index and passing buffers
-    // The samples, the cache and 2 MiB of structures, the parts' bounds (16 bytes a patch above
-    // the finest level, under 1/12 byte a sample), the join index lists of every set of quarters
-    // (under 256 KiB), and 32 bytes a patch in view for putting them in order and leaving out
-    // the hidden ones.
+    // The samples, the cache and 2 MiB of structures, the join index lists of every set of
+    // quarters (under 256 KiB), and 32 bytes a patch in view for putting them in order and
+    // leaving out the hidden ones.
     EXPECT_LE(stats.BytesHeld, std::int64_t(1201) * 1201 * 2 + (std::int64_t(26) << 20) +
-                                   std::int64_t(1201) * 1201 / 12 + (std::int64_t(256) << 10) +
-                                   std::int64_t(32) * stats.Patches);
+                                   (std::int64_t(256) << 10) + std::int64_t(32) * stats.Patches);
     const std::vector<std::uint8_t> pixels =
         ReadBackBuffer(VIEW_W / 4, VIEW_H / 4, VIEW_W / 2, VIEW_H / 2);
     int keyed = 0;

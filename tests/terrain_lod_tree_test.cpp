@@ -163,6 +163,37 @@ double PatchDeviation(const SampleGrid& Grid, const LodTree& Tree, const PatchKe
     return worst;
 }
 
+// The largest gap a midpoint on one of the sides in Mask opens against the straight side
+// between its two neighbours, in height steps.
+double LargestMidpointGap(const SampleGrid& Grid, const LodTree& Tree, const PatchKey& Key,
+                          int Mask)
+{
+    const LodLevel& level = Tree.Levels[std::size_t(Key.Level)];
+    const std::int32_t c0 = Key.Column * level.Span(), r0 = Key.Row * level.Span();
+    const auto at = [&](std::int32_t i2, std::int32_t j2, double& c, double& r) {
+        c = PatchCoordinate(c0, level.Step, i2, Grid.Width - 1);
+        r = PatchCoordinate(r0, level.Step, j2, Grid.Height - 1);
+        return double(Grid.At(std::int32_t(c), std::int32_t(r)));
+    };
+    double gap = 0;
+    for (int v = PATCH_GRID_VERTICES; v < PATCH_VERTICES; ++v) {
+        const int side = (v - PATCH_GRID_VERTICES) / PATCH_CELLS;
+        if (!(Mask >> side & 1)) continue;
+        std::int32_t i2, j2;
+        PatchVertexHalfSteps(v, i2, j2);
+        const bool alongRow = side == SIDE_FIRST_ROW || side == SIDE_LAST_ROW;
+        double cm, rm, ca, ra, cb, rb;
+        const double hm = at(i2, j2, cm, rm);
+        const double ha = alongRow ? at(i2 - 1, j2, ca, ra) : at(i2, j2 - 1, ca, ra);
+        const double hb = alongRow ? at(i2 + 1, j2, cb, rb) : at(i2, j2 + 1, cb, rb);
+        const double length = alongRow ? cb - ca : rb - ra;
+        if (length == 0) continue;
+        const double t = (alongRow ? cm - ca : rm - ra) / length;
+        gap = std::max(gap, std::fabs(hm - (ha + (hb - ha) * t)));
+    }
+    return gap;
+}
+
 TEST(LodTree, BoundsHoldForEveryPatchWithAndWithoutJoins)
 {
     // Sides of 2^n + 1 and others, so patches past the last sample fold onto the border.
@@ -181,7 +212,11 @@ TEST(LodTree, BoundsHoldForEveryPatchWithAndWithoutJoins)
     riseBesideDip.Samples[1 * 129 + 2] = 31000; // (2, 1)
     riseBesideDip.Samples[0 * 129 + 2] = 29000; // (2, 0), a midpoint of the level-2 patch's side
     fields.push_back(riseBesideDip);
-    const std::vector<std::uint16_t> plain = PatchTriangles(0), joined = PatchTriangles(15);
+    const std::vector<std::uint16_t> plain = PatchTriangles(0);
+    // Each side joined alone, and all four.
+    const int masks[] = {1, 2, 4, 8, 15};
+    std::vector<std::vector<std::uint16_t>> joined;
+    for (const int mask : masks) joined.push_back(PatchTriangles(mask));
     for (const THeightField& field : fields) {
         const std::int32_t w = field.Width, h = field.Height;
         SCOPED_TRACE(testing::Message() << w << " x " << h);
@@ -201,22 +236,31 @@ TEST(LodTree, BoundsHoldForEveryPatchWithAndWithoutJoins)
                     const std::size_t i = level.Index(col, row);
                     const double bound = level.Error[i];
                     EXPECT_LE(PatchDeviation(grid, tree, key, plain), bound + 1e-3);
-                    EXPECT_LE(PatchDeviation(grid, tree, key, joined),
-                              level.JoinedError(i) + 1e-3);
-                    EXPECT_LE(level.JoinedError(i), bound + level.JoinError[i]);
-                    // Each part within its own bound; along the sides, with the midpoints.
+                    for (std::size_t m = 0; m < joined.size(); ++m) {
+                        SCOPED_TRACE(testing::Message() << "sides joined " << masks[m]);
+                        const double withJoins = level.JoinedError(i, masks[m]);
+                        EXPECT_LE(PatchDeviation(grid, tree, key, joined[m]), withJoins + 1e-3);
+                        // No looser than the bound and the largest gap a midpoint opens.
+                        EXPECT_LE(withJoins,
+                                  bound + LargestMidpointGap(grid, tree, key, masks[m]) + 0.03);
+                    }
+                    // Each part within its own bound; along joined sides, with the midpoints.
                     for (int part = 0; l > 0 && part < PARTS; ++part) {
                         const int pc = part % PARTS_ACROSS, pr = part / PARTS_ACROSS;
-                        const bool outer = pc == 0 || pr == 0 || pc == PARTS_ACROSS - 1 ||
-                                           pr == PARTS_ACROSS - 1;
+                        const int along = (pr == 0 ? 1 << SIDE_FIRST_ROW : 0) |
+                                          (pr == PARTS_ACROSS - 1 ? 1 << SIDE_LAST_ROW : 0) |
+                                          (pc == 0 ? 1 << SIDE_FIRST_COLUMN : 0) |
+                                          (pc == PARTS_ACROSS - 1 ? 1 << SIDE_LAST_COLUMN : 0);
                         const double own = level.PartBound(i, part);
                         EXPECT_LE(own, bound);
                         EXPECT_LE(PatchDeviation(grid, tree, key, plain, part), own + 1e-3)
                             << "part " << part;
-                        const double sides = level.SideError[i] + level.JoinError[i];
-                        EXPECT_LE(PatchDeviation(grid, tree, key, joined, part),
-                                  (outer ? std::max(own, sides) : own) + 1e-3)
-                            << "joined part " << part;
+                        for (std::size_t m = 0; m < joined.size(); ++m) {
+                            const double sides = level.JoinedSides(i, masks[m] & along);
+                            EXPECT_LE(PatchDeviation(grid, tree, key, joined[m], part),
+                                      std::max(own, sides) + 1e-3)
+                                << "part " << part << " sides joined " << masks[m];
+                        }
                     }
                     // The sample range covers the patch.
                     const std::int32_t c0 = col * level.Span(), r0 = row * level.Span();
@@ -408,13 +452,12 @@ TEST(PatchSelector, DrawnPatchesMeetVertexForVertexAndKeepTheirBound)
                     levels.insert(p.Key.Level);
                     const LodLevel& level = tree.Levels[std::size_t(p.Key.Level)];
                     const std::size_t i = level.Index(p.Key.Column, p.Key.Row);
-                    const double error =
-                        (p.Mask != 0 ? level.JoinedError(i) : level.Error[i]) * place.HeightScale;
+                    const double error = level.JoinedError(i, p.Mask) * place.HeightScale;
                     // Within the bound part by part, which is never looser than the whole patch
                     // at its nearest point.
                     const double inf = std::numeric_limits<double>::infinity();
                     const double parts =
-                        PatchScreenError(tree, place, view, p.Key, p.Mask != 0, inf);
+                        PatchScreenError(tree, place, view, p.Key, p.Mask, inf);
                     EXPECT_LE(parts, tolerance);
                     EXPECT_LE(parts, ProjectedError(view, PatchBounds(tree, place, p.Key), error));
                 }

@@ -26,14 +26,14 @@ std::int32_t CeilDiv(std::int32_t a, std::int32_t b) { return (a + b - 1) / b; }
 bool AllocateLevel(LodLevel& Level)
 {
     const std::size_t count = std::size_t(Level.NodesAcross) * std::size_t(Level.NodesDeep);
-    const std::size_t parts = Level.Step > 1 ? count * PARTS : 0;
-    return TryAllocating("Terrain build: level-of-detail tree", count * 16 + parts, [&] {
+    // The finest level has no midpoints to join and no parts: it is exact.
+    const std::size_t upper = Level.Step > 1 ? count : 0;
+    return TryAllocating("Terrain build: level-of-detail tree", count * 8 + upper * 32, [&] {
         Level.Error.assign(count, 0.0f);
-        Level.JoinError.assign(count, 0.0f);
-        Level.SideError.assign(count, 0.0f);
+        Level.Joined.assign(Level.Step > 1 ? count * 4 : 0, 0.0f);
         Level.Low.assign(count, 0);
         Level.High.assign(count, 0);
-        Level.PartError.assign(parts, 0);
+        Level.PartError.assign(upper * PARTS, 0);
     });
 }
 
@@ -97,12 +97,44 @@ void RaiseTo(std::vector<float>& Values, std::size_t Index, float Value)
 // Single precision holds heights to about 1/256 of a step: bounds are rounded up past that.
 float RoundedUp(double Value) { return Value > 0 ? float(Value) + 0.01f : 0.0f; }
 
+// The gap a side's midpoint opens against the straight side between its two ends.
+float SideGap(const SampleGrid& Grid, bool AlongRow, std::int32_t Fixed, std::int32_t A,
+              std::int32_t M, std::int32_t B)
+{
+    if (A == B || M == A || M == B) return 0;
+    const auto at = [&](std::int32_t k) {
+        return float(AlongRow ? Grid.At(k, Fixed) : Grid.At(Fixed, k));
+    };
+    const float t = float(M - A) / float(B - A);
+    return std::fabs(at(M) - (at(A) + (at(B) - at(A)) * t));
+}
+
+// Raises the bounds that hold the whole quad starting at sample (C0, R0) to Worst: its patch's,
+// its part's, and for a quad along a side of its patch that side's joined bound, Worst and the
+// gap the quad's midpoint on that side opens.
+void RaiseQuad(const SampleGrid& Grid, LodLevel& Level, std::int32_t C0, std::int32_t R0,
+               float Worst)
+{
+    const std::int32_t s = Level.Step, span = Level.Span(), half = s / 2;
+    const std::size_t node = Level.Index(C0 / span, R0 / span);
+    RaiseTo(Level.Error, node, Worst);
+    RaisePart(Level, C0, R0, Worst);
+    const auto join = [&](int Side, bool AlongRow, std::int32_t Fixed, std::int32_t From) {
+        const float gap = SideGap(Grid, AlongRow, Fixed, From, From + half, From + s);
+        RaiseTo(Level.Joined, node * 4 + std::size_t(Side), Worst + RoundedUp(gap));
+    };
+    if (R0 % span == 0) join(SIDE_FIRST_ROW, true, R0, C0);
+    if ((R0 + s) % span == 0) join(SIDE_LAST_ROW, true, R0 + s, C0);
+    if (C0 % span == 0) join(SIDE_FIRST_COLUMN, false, C0, R0);
+    if ((C0 + s) % span == 0) join(SIDE_LAST_COLUMN, false, C0 + s, R0);
+}
+
 // The exact largest |level surface − full surface| at the samples of whole quads, which is the
 // largest anywhere in them: the full-resolution triangles refine the quad's two triangles. A
 // sample on a patch border counts for the patches on both sides.
 void QuadDeviations(const SampleGrid& Grid, LodLevel& Level)
 {
-    const std::int32_t s = Level.Step, span = Level.Span();
+    const std::int32_t s = Level.Step;
     const std::int32_t lastC = Grid.Width - 1, lastR = Grid.Height - 1;
     const std::int32_t wholeQuads = lastC / s;
     const double inverse = 1.0 / s;
@@ -114,9 +146,6 @@ void QuadDeviations(const SampleGrid& Grid, LodLevel& Level)
             j = s;
         }
         const std::int32_t r0 = q * s;
-        const bool sideRow = r0 % span == 0 || (r0 + s) % span == 0;
-        const std::int32_t nodeRows[2] = {r % span == 0 && r > 0 ? (r - 1) / span : -1,
-                                          std::min(r / span, Level.NodesDeep - 1)};
         const std::uint16_t* row = Grid.Samples + std::size_t(r) * std::size_t(Grid.Width);
         const std::uint16_t* low = Grid.Samples + std::size_t(r0) * std::size_t(Grid.Width);
         const std::uint16_t* high = low + std::size_t(s) * std::size_t(Grid.Width);
@@ -133,17 +162,9 @@ void QuadDeviations(const SampleGrid& Grid, LodLevel& Level)
                     i >= j ? belowStart + i * belowSlope : aboveStart + i * aboveSlope;
                 worst = std::max(worst, std::fabs(drawn - row[c0 + i]));
             }
-            const std::int32_t nodeColumn = c0 / span;
             // A row on a quad border lies in the quad below it too (the same straight side).
-            RaisePart(Level, c0, r0, RoundedUp(worst));
-            if (j == 0 && q > 0) RaisePart(Level, c0, r0 - s, RoundedUp(worst));
-            const bool side = sideRow || c0 % span == 0 || (c0 + s) % span == 0;
-            for (const std::int32_t nodeRow : nodeRows) {
-                if (nodeRow < 0) continue;
-                const std::size_t node = Level.Index(nodeColumn, nodeRow);
-                RaiseTo(Level.Error, node, RoundedUp(worst));
-                if (side) RaiseTo(Level.SideError, node, RoundedUp(worst));
-            }
+            RaiseQuad(Grid, Level, c0, r0, RoundedUp(worst));
+            if (j == 0 && q > 0) RaiseQuad(Grid, Level, c0, r0 - s, RoundedUp(worst));
         }
     }
 }
@@ -184,39 +205,6 @@ void CutQuadRanges(const SampleGrid& Grid, LodLevel& Level, std::vector<float>& 
     }
 }
 
-// The gap a side's midpoint opens against the straight side between its two ends.
-float SideGap(const SampleGrid& Grid, bool AlongRow, std::int32_t Fixed, std::int32_t A,
-              std::int32_t M, std::int32_t B)
-{
-    if (A == B || M == A || M == B) return 0;
-    const auto at = [&](std::int32_t k) {
-        return float(AlongRow ? Grid.At(k, Fixed) : Grid.At(Fixed, k));
-    };
-    const float t = float(M - A) / float(B - A);
-    return std::fabs(at(M) - (at(A) + (at(B) - at(A)) * t));
-}
-
-float JoinGap(const SampleGrid& Grid, const LodLevel& Level, std::int32_t Column, std::int32_t Row)
-{
-    const std::int32_t s = Level.Step, lastC = Grid.Width - 1, lastR = Grid.Height - 1;
-    const std::int32_t c0 = Column * Level.Span(), r0 = Row * Level.Span();
-    const std::int32_t c1 = PatchCoordinate(c0, s, 2 * PATCH_CELLS, lastC);
-    const std::int32_t r1 = PatchCoordinate(r0, s, 2 * PATCH_CELLS, lastR);
-    float gap = 0;
-    for (std::int32_t k = 0; k < PATCH_CELLS; ++k) {
-        const std::int32_t ca = PatchCoordinate(c0, s, 2 * k, lastC);
-        const std::int32_t cm = PatchCoordinate(c0, s, 2 * k + 1, lastC);
-        const std::int32_t cb = PatchCoordinate(c0, s, 2 * k + 2, lastC);
-        const std::int32_t ra = PatchCoordinate(r0, s, 2 * k, lastR);
-        const std::int32_t rm = PatchCoordinate(r0, s, 2 * k + 1, lastR);
-        const std::int32_t rb = PatchCoordinate(r0, s, 2 * k + 2, lastR);
-        gap =
-            std::max({gap, SideGap(Grid, true, r0, ca, cm, cb), SideGap(Grid, true, r1, ca, cm, cb),
-                      SideGap(Grid, false, c0, ra, rm, rb), SideGap(Grid, false, c1, ra, rm, rb)});
-    }
-    return gap;
-}
-
 // A level's bounds and sample ranges (from its children's).
 void CoarserLevel(const SampleGrid& Grid, const LodLevel& Finer, LodLevel& Level)
 {
@@ -242,8 +230,8 @@ void CoarserLevel(const SampleGrid& Grid, const LodLevel& Finer, LodLevel& Level
             const std::size_t i = Level.Index(c, r);
             // Cut quads count as side quads too: they may lie along a joined side.
             Level.Error[i] = std::max(Level.Error[i], cut[i]);
-            Level.SideError[i] = std::max(Level.SideError[i], cut[i]);
-            Level.JoinError[i] = JoinGap(Grid, Level, c, r);
+            for (std::size_t side = 0; side < 4; ++side)
+                RaiseTo(Level.Joined, i * 4 + side, cut[i]);
         }
 }
 
@@ -260,8 +248,8 @@ std::size_t LodTree::Bytes() const
 {
     std::size_t bytes = sizeof *this + Levels.capacity() * sizeof(LodLevel);
     for (const LodLevel& level : Levels)
-        bytes += level.Error.capacity() * 4 + level.JoinError.capacity() * 4 +
-                 level.SideError.capacity() * 4 + level.Low.capacity() * 2 +
+        bytes += level.Error.capacity() * 4 + level.Joined.capacity() * 4 +
+                 level.Low.capacity() * 2 +
                  level.High.capacity() * 2 + level.PartError.capacity();
     return bytes;
 }
@@ -441,6 +429,21 @@ std::vector<std::uint16_t> PatchTriangles(int Mask)
     return out;
 }
 
+void CountPatchTriangles(std::int32_t (&Counts)[JOIN_MASKS][QUARTER_SETS])
+{
+    for (int mask = 0; mask < JOIN_MASKS; ++mask) {
+        std::int32_t inQuarter[4] = {};
+        const std::vector<std::uint16_t> triangles = PatchTriangles(mask);
+        for (std::size_t t = 0; t < triangles.size(); t += 3)
+            ++inQuarter[TriangleQuarter(triangles[t], triangles[t + 1], triangles[t + 2])];
+        for (int quarters = 0; quarters < QUARTER_SETS; ++quarters) {
+            Counts[mask][quarters] = 0;
+            for (int q = 0; q < 4; ++q)
+                if (quarters >> q & 1) Counts[mask][quarters] += inQuarter[q];
+        }
+    }
+}
+
 // ---------------------------------------------------------------- views
 
 PatchBox PatchBounds(const LodTree& Tree, const FieldPlacement& Place, const PatchKey& Key)
@@ -508,13 +511,11 @@ double ProjectedError(const ViewClip& View, const PatchBox& Box, double Error)
 }
 
 double PatchScreenError(const LodTree& Tree, const FieldPlacement& Place, const ViewClip& View,
-                        const PatchKey& Key, bool Joined, double StopAbove)
+                        const PatchKey& Key, int Mask, double StopAbove)
 {
     if (Key.Level == 0) return 0;
     const LodLevel& level = Tree.Levels[std::size_t(Key.Level)];
     const std::size_t i = level.Index(Key.Column, Key.Row);
-    // The midpoints of joined sides move only the quads along the sides, in the outer parts.
-    const float sides = Joined ? level.SideError[i] + level.JoinError[i] : 0.0f;
     const std::int32_t lastC = Tree.Width - 1, lastR = Tree.Height - 1, side = 2 * level.Step;
     const std::int32_t c0 = Key.Column * level.Span(), r0 = Key.Row * level.Span();
     // A part's sample range: the patch two levels finer on it (for the level above the finest,
@@ -527,9 +528,12 @@ double PatchScreenError(const LodTree& Tree, const FieldPlacement& Place, const 
         const int pc = p % PARTS_ACROSS, pr = p / PARTS_ACROSS;
         const std::int32_t pc0 = c0 + pc * side, pr0 = r0 + pr * side;
         if (pc0 >= lastC || pr0 >= lastR) continue; // folded onto the border: no area
-        float error = level.PartBound(i, p);
-        const bool outer = pc == 0 || pr == 0 || pc == PARTS_ACROSS - 1 || pr == PARTS_ACROSS - 1;
-        if (outer && sides > error) error = sides;
+        // The midpoints of joined sides move only the quads along them, in the outer parts.
+        const int along = (pr == 0 ? 1 << SIDE_FIRST_ROW : 0) |
+                          (pr == PARTS_ACROSS - 1 ? 1 << SIDE_LAST_ROW : 0) |
+                          (pc == 0 ? 1 << SIDE_FIRST_COLUMN : 0) |
+                          (pc == PARTS_ACROSS - 1 ? 1 << SIDE_LAST_COLUMN : 0);
+        const float error = std::max(level.PartBound(i, p), level.JoinedSides(i, Mask & along));
         if (!(error > 0)) continue;
         const std::size_t r =
             ranges.Index((4 * Key.Column + pc) >> shift, (4 * Key.Row + pr) >> shift);
@@ -649,23 +653,23 @@ void PatchSelector::Visit(const PatchKey& Key)
     if (!BoxInView(View_, PatchBounds(*Tree_, Place_, Key))) return;
     flags |= VISIBLE;
     // Joined sides are checked once the neighbours are known (JoinsWithinBound).
-    if (Key.Level == 0 || !Exceeds(Key, false)) {
+    if (Key.Level == 0 || !Exceeds(Key, 0)) {
         Pending_.push_back(Key);
         return;
     }
     Refine(Key);
 }
 
-bool PatchSelector::Exceeds(const PatchKey& Key, bool Joined) const
+bool PatchSelector::Exceeds(const PatchKey& Key, int Mask) const
 {
     // The whole patch at its nearest point first: when that is within the bound, so is every
     // part (a smaller box, a smaller bound), and most patches are settled here.
     const LodLevel& level = Tree_->Levels[std::size_t(Key.Level)];
     const std::size_t i = level.Index(Key.Column, Key.Row);
-    const double whole = double(Joined ? level.JoinedError(i) : level.Error[i]);
+    const double whole = double(level.JoinedError(i, Mask));
     const PatchBox box = PatchBounds(*Tree_, Place_, Key);
     if (!(ProjectedError(View_, box, whole * Place_.HeightScale) > MaxError_)) return false;
-    return PatchScreenError(*Tree_, Place_, View_, Key, Joined, MaxError_) > MaxError_;
+    return PatchScreenError(*Tree_, Place_, View_, Key, Mask, MaxError_) > MaxError_;
 }
 
 void PatchSelector::Refine(const PatchKey& Key)
@@ -686,7 +690,7 @@ bool PatchSelector::JoinsWithinBound(std::vector<DrawnPatch>& Drawn)
     bool refined = false;
     for (const DrawnPatch& patch : Drawn) {
         if (patch.Mask == 0 || patch.Key.Level == 0) continue;
-        if (!Exceeds(patch.Key, true)) continue;
+        if (!Exceeds(patch.Key, patch.Mask)) continue;
         Refine(patch.Key);
         refined = true;
     }

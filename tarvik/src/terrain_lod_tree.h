@@ -54,10 +54,11 @@ struct LodLevel {
     std::int32_t Step = 1, NodesAcross = 0, NodesDeep = 0;
     // Bound on |patch surface − full-resolution surface|, in height steps.
     std::vector<float> Error;
-    // How far the patch surface moves, at most, when its sides take their midpoints.
-    std::vector<float> JoinError;
-    // The bound over the quads along the patch's sides alone, where the midpoints act.
-    std::vector<float> SideError;
+    // For each side (patch i's side k at i × 4 + k), the bound over the quads along it when it
+    // takes its midpoints: each such quad's own bound and the gap its midpoint opens against
+    // the straight side (the midpoint moves the quad's surface by at most that). Empty at the
+    // finest level, which has no midpoints.
+    std::vector<float> Joined;
     // The lowest and highest sample under the patch.
     std::vector<std::uint16_t> Low, High;
     // Bounds of the patch's parts (PARTS_ACROSS × PARTS_ACROSS squares of two quads a side that
@@ -67,13 +68,22 @@ struct LodLevel {
     std::int32_t Span() const { return PATCH_CELLS * Step; }
     // A part's bound in height steps; never more than the patch's own.
     float PartBound(std::size_t Index, int Part) const;
-    // The bound of a patch drawn with any of its sides joined: the midpoints move only the
-    // triangles along the sides, by at most JoinError.
-    float JoinedError(std::size_t Index) const
+    // The bound of a patch drawn with the sides in Mask joined: the midpoints move only the
+    // quads along those sides.
+    float JoinedError(std::size_t Index, int Mask) const
     {
-        return Error[Index] > SideError[Index] + JoinError[Index]
-                   ? Error[Index]
-                   : SideError[Index] + JoinError[Index];
+        const float sides = JoinedSides(Index, Mask);
+        return sides > Error[Index] ? sides : Error[Index];
+    }
+    // The largest joined bound of the sides in Mask; 0 for none.
+    float JoinedSides(std::size_t Index, int Mask) const
+    {
+        float bound = 0;
+        if (Joined.empty()) return bound;
+        for (int side = 0; side < 4; ++side)
+            if ((Mask >> side & 1) && Joined[Index * 4 + std::size_t(side)] > bound)
+                bound = Joined[Index * 4 + std::size_t(side)];
+        return bound;
     }
     std::size_t Index(std::int32_t Column, std::int32_t Row) const
     {
@@ -131,6 +141,9 @@ constexpr int ALL_QUARTERS = 15;
 constexpr int QUARTER_SETS = 16;
 int TriangleQuarter(std::uint16_t A, std::uint16_t B, std::uint16_t C);
 
+// How many triangles a patch takes for each join mask and set of quarters drawn.
+void CountPatchTriangles(std::int32_t (&Counts)[JOIN_MASKS][QUARTER_SETS]);
+
 // A view: the clip transform (projection × modelview, column-major as OpenGL gives it) and the
 // viewport size in pixels.
 struct ViewClip {
@@ -172,7 +185,7 @@ private:
     std::uint8_t& Flags(const PatchKey& Key);
     std::uint8_t FlagsOf(const PatchKey& Key) const;
     void Balance(const PatchKey& Leaf);
-    bool Exceeds(const PatchKey& Key, bool Joined) const;
+    bool Exceeds(const PatchKey& Key, int Mask) const;
     void Refine(const PatchKey& Key);
     bool JoinsWithinBound(std::vector<DrawnPatch>& Drawn);
     void Collect(const PatchKey& Key, std::vector<DrawnPatch>& Drawn) const;
@@ -198,10 +211,10 @@ double ProjectedError(const ViewClip& View, const PatchBox& Box, double Error);
 // How many pixels a patch's surface can stray on the screen from the full-resolution surface:
 // the largest, over its parts, of the part's bound projected at the part's own box (a part's
 // surface and the full one under it stay within the sample range under it). With Joined, the
-// parts along the sides count the midpoints. Stops early, with what it found, once past
-// StopAbove. 0 at the finest level.
+// parts along the sides in Mask count their midpoints. Stops early, with what it found, once
+// past StopAbove. 0 at the finest level.
 double PatchScreenError(const LodTree& Tree, const FieldPlacement& Place, const ViewClip& View,
-                        const PatchKey& Key, bool Joined, double StopAbove);
+                        const PatchKey& Key, int Mask, double StopAbove);
 
 // False when the box lies wholly outside one of the view's six clip planes, or wholly where w
 // is not positive (nothing there reaches the screen).
