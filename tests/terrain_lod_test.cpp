@@ -130,6 +130,21 @@ const Eye MIXED_VIEWS[] = {
     {{0, 36, 0}, {10, 30, -30}}, {{100, 120, 100}, {0, 0, 0}},
 };
 
+// Pixels of the key colour below the terrain's top edge in their column: cracks, where the
+// views see terrain without a break from the bottom of the view up.
+int KeyHoles()
+{
+    const std::vector<std::uint8_t> pixels = ReadBackBuffer(0, 0, VIEW_W, VIEW_H);
+    int holes = 0;
+    for (int x = 0; x < VIEW_W; ++x) {
+        int top = -1;
+        for (int y = 0; y < VIEW_H; ++y)
+            if (!IsKey(&pixels[(std::size_t(y) * VIEW_W + x) * 4])) top = y;
+        for (int y = 0; y < top; ++y) holes += IsKey(&pixels[(std::size_t(y) * VIEW_W + x) * 4]);
+    }
+    return holes;
+}
+
 TEST_F(TerrainDraw, NoKeyColourShowsThroughBetweenPatchesOfDifferentDetail)
 {
     for (const Ground ground : {Ground::Hills, Ground::Fractal}) {
@@ -149,17 +164,8 @@ TEST_F(TerrainDraw, NoKeyColourShowsThroughBetweenPatchesOfDifferentDetail)
                         << "the view should mix levels of detail";
                 }
                 EXPECT_GT(Terrain.LastStats().Patches, 1);
-                const std::vector<std::uint8_t> pixels = ReadBackBuffer(0, 0, VIEW_W, VIEW_H);
-                int holes = 0;
-                for (int x = 0; x < VIEW_W; ++x) {
-                    int top = -1;
-                    for (int y = 0; y < VIEW_H; ++y)
-                        if (!IsKey(&pixels[(std::size_t(y) * VIEW_W + x) * 4])) top = y;
-                    for (int y = 0; y < top; ++y)
-                        holes += IsKey(&pixels[(std::size_t(y) * VIEW_W + x) * 4]);
-                }
-                EXPECT_EQ(holes, 0);
-                EXPECT_FALSE(IsKey(&pixels[(std::size_t(0) * VIEW_W + VIEW_W / 2) * 4]))
+                EXPECT_EQ(KeyHoles(), 0);
+                EXPECT_FALSE(IsKey(ReadBackBuffer(VIEW_W / 2, 0, 1, 1).data()))
                     << "the bottom of the view should show terrain";
             }
         }
@@ -257,6 +263,88 @@ TEST_F(TerrainDraw, AViewThatSeesNoneOfTheFieldDrawsNothing)
         for (std::size_t i = 0; i < pixels.size(); i += 4) drawn += !IsKey(&pixels[i]);
         EXPECT_EQ(drawn, 0);
     }
+}
+
+// ---------------------------------------------------------------- triangle budget
+
+TEST_F(TerrainDraw, ATriangleBudgetCoarsensTheViewEvenlyAndReportsTheBoundItMeets)
+{
+    const double RASTER_SLACK = 1.0, ASKED = 1.0;
+    EXPECT_EQ(Terrain.LastStats().PixelError, 0.0f) << "before any Draw";
+    const auto draw = [&](const Eye& View, double Tolerance) {
+        PlainScene();
+        LookFrom(View);
+        Terrain.Draw(float(Tolerance));
+        return Terrain.LastStats();
+    };
+    for (const Ground ground : {Ground::Fractal, Ground::Hills}) {
+        BuildOn(ground);
+        for (const Eye& e : {MIXED_VIEWS[0], MIXED_VIEWS[1], MIXED_VIEWS[3]}) {
+            SCOPED_TRACE(testing::Message() << (ground == Ground::Hills ? "hills" : "fractal")
+                                            << " eye " << e.eye[0] << " " << e.eye[1] << " "
+                                            << e.eye[2]);
+            Terrain.SetTriangleBudget(0);
+            const TTerrainStats free = draw(e, ASKED);
+            EXPECT_EQ(free.PixelError, float(ASKED));
+            for (const std::int64_t budget :
+                 {free.Triangles, free.Triangles / 3, free.Triangles / 10}) {
+                SCOPED_TRACE(testing::Message() << "budget " << budget << " of " << free.Triangles);
+                Terrain.SetTriangleBudget(budget);
+                const TTerrainStats capped = draw(e, ASKED);
+                EXPECT_LE(capped.Triangles, budget);
+                EXPECT_EQ(KeyHoles(), 0);
+                // Honest: the drawn surface keeps the bound reported.
+                EXPECT_LE(MeasuredPixelError(Terrain), capped.PixelError + RASTER_SLACK);
+                if (budget == free.Triangles) {
+                    EXPECT_EQ(capped.PixelError, float(ASKED)) << "it fits as asked";
+                    continue;
+                }
+                EXPECT_GT(capped.PixelError, ASKED);
+                // Tight: the same view without a budget fits at a little more than the bound
+                // reported, and does not at a little less.
+                Terrain.SetTriangleBudget(0);
+                EXPECT_LE(draw(e, 1.05 * capped.PixelError).Triangles, budget);
+                EXPECT_GT(draw(e, capped.PixelError / 1.1).Triangles, budget);
+            }
+            // A budget below the coarsest choice draws that choice and says what it meets.
+            Terrain.SetTriangleBudget(0);
+            const TTerrainStats coarsest = draw(e, std::numeric_limits<double>::infinity());
+            Terrain.SetTriangleBudget(1);
+            const TTerrainStats tiny = draw(e, ASKED);
+            EXPECT_EQ(tiny.Triangles, coarsest.Triangles);
+            EXPECT_GT(tiny.PixelError, ASKED);
+            EXPECT_EQ(KeyHoles(), 0);
+            Terrain.SetTriangleBudget(0);
+        }
+    }
+}
+
+TEST_F(TerrainDraw, TriangleBudgetRefusesNegativesAndBelongsToTheTerrainBuilt)
+{
+    TerrainLOD empty;
+    ClearLastFailure();
+    empty.SetTriangleBudget(1000);
+    EXPECT_NE(std::string(GetLastFailure()).find("no terrain"), std::string::npos);
+    PlainScene();
+    LookFrom(MIXED_VIEWS[0]);
+    Terrain.Draw(1);
+    const std::int64_t free = Terrain.LastStats().Triangles;
+    ASSERT_GT(free, 3000);
+    Terrain.SetTriangleBudget(free / 3);
+    for (const std::int64_t refused : {std::int64_t(-1), std::numeric_limits<std::int64_t>::min()}) {
+        ClearLastFailure();
+        Terrain.SetTriangleBudget(refused);
+        EXPECT_STRNE(GetLastFailure(), "") << refused;
+        PlainScene();
+        Terrain.Draw(1);
+        EXPECT_LE(Terrain.LastStats().Triangles, free / 3) << "the budget before stays";
+    }
+    // A new terrain starts without one.
+    BuildOn(Ground::Hills);
+    PlainScene();
+    Terrain.Draw(1);
+    EXPECT_EQ(Terrain.LastStats().Triangles, free);
+    EXPECT_EQ(Terrain.LastStats().PixelError, 1.0f);
 }
 
 // Views that cannot put anything on the screen draw nothing at all; once they chose every patch

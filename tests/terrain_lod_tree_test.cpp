@@ -1,6 +1,7 @@
 // The terrain's level-of-detail structure and queries, without a window: the patch triangles
 // and their joins, the error bounds against the surfaces they bound, the vertices, the choice
 // of patches for a view, and the height and ray queries against brute force.
+#include "terrain_lod_budget.h"
 #include "terrain_lod_occlusion.h"
 #include "terrain_lod_tree.h"
 #include "support/terrain_fields.h"
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <map>
 #include <set>
@@ -503,6 +505,62 @@ TEST(PatchSelector, DrawnPatchesMeetVertexForVertexAndKeepTheirBound)
         selector.Select(tree, place, PerspectiveView({{0, 300, 800}, {0, 300, 2000}}), 1.0,
                         drawn);
         EXPECT_TRUE(drawn.empty());
+    }
+}
+
+// ---------------------------------------------------------------- triangle budget
+
+TEST(TriangleBudget, TheBoundFoundFitsIsTheLastChosenAndIsTheLeastThatFits)
+{
+    // Triangles falling as a power of the bound, in steps as a choice of patches gives, with a
+    // floor the coarsest choice cannot go below; and one that rises here and there.
+    const auto power = [](double Exponent, std::int64_t Floor) {
+        return [=](double Bound) {
+            const double count = 2e6 / std::pow(std::max(Bound, 1e-9), Exponent);
+            return std::max(Floor, std::int64_t(count / 128) * 128);
+        };
+    };
+    const auto bumpy = [](double Bound) {
+        const std::int64_t count = std::int64_t(1e6 / std::max(Bound, 1e-9));
+        return count + (std::int64_t(Bound * 10) % 3 == 0 ? count / 20 : 0);
+    };
+    struct Case {
+        const char* What;
+        std::function<std::int64_t(double)> Count;
+        double Asked;
+        std::int64_t Budget;
+    };
+    const Case cases[] = {
+        {"fits as asked", power(1.5, 128), 2, 1000000},
+        {"coarsened, steep", power(2, 128), 1, 20000},
+        {"coarsened, gentle", power(0.7, 128), 1, 50000},
+        {"from full resolution", power(1.2, 128), 0, 300000},
+        {"bumpy", bumpy, 1, 40000},
+        {"below the coarsest", power(1.5, 5000), 1, 1000},
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        double last = -1;
+        int calls = 0;
+        const double bound = BoundWithinBudget(c.Asked, c.Budget, [&](double Bound) {
+            last = Bound;
+            ++calls;
+            return c.Count(Bound);
+        });
+        EXPECT_EQ(last, bound) << "the caller's choice is the one at the bound returned";
+        EXPECT_LE(calls, 40);
+        if (c.Count(inf) > c.Budget) {
+            EXPECT_EQ(bound, inf);
+            continue;
+        }
+        EXPECT_GE(bound, c.Asked);
+        EXPECT_LE(c.Count(bound), c.Budget);
+        if (c.Count(c.Asked) <= c.Budget) {
+            EXPECT_EQ(bound, c.Asked);
+        } else {
+            EXPECT_GT(c.Count(bound / 1.03), c.Budget) << "bound " << bound;
+        }
     }
 }
 

@@ -4,9 +4,11 @@
 // for the detail texture), so a vertex holds only its position and normal.
 #include "failure_report.h"
 #include "gl_extensions.h"
+#include "terrain_lod_budget.h"
 #include "terrain_lod_state.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace TVK_Terrain {
 
@@ -134,6 +136,47 @@ GLuint PatchBufferFor(TerrainLODState& State, const Tarvik::VertexBufferFunction
         gl.BufferSubData(GL_ARRAY_BUFFER_ARB, 0, GLsizeiptrARB(PATCH_BUFFER_BYTES),
                          State.Scratch.data());
     return entry.Buffer;
+}
+
+// Chooses the view's patches at Bound and leaves out the hidden ones (when Cull); returns whether
+// culling applied. Met, when given, receives the bound the chosen patches meet (hidden ones
+// included), which may be less than Bound.
+bool ChooseAt(TerrainLODState& State, const ViewClip& View, bool Cull, double Bound,
+              double* Met = nullptr)
+{
+    State.HiddenPatches = 0;
+    State.Selector.Select(State.Tree, State.Place, View, Bound, State.Drawn);
+    if (Met != nullptr) {
+        const double all = std::numeric_limits<double>::infinity();
+        *Met = 0;
+        for (const DrawnPatch& patch : State.Drawn)
+            *Met = std::max(*Met, PatchScreenError(State.Tree, State.Place, View, patch.Key,
+                                                   patch.Mask, all));
+    }
+    return Cull && State.Culling.Cull(State.Grid(), State.Tree, State.Place, View, State.Selector,
+                                      State.Drawn, State.HiddenPatches);
+}
+
+// Chooses the view's patches at MaxPixelError, or, when they take more triangles than the
+// budget, at the least larger bound whose patches fit (counted after culling, as drawn); records
+// the bound met. Returns whether culling applied.
+bool ChooseWithinBudget(TerrainLODState& State, const ViewClip& View, bool Cull,
+                        double MaxPixelError)
+{
+    State.PixelError = float(MaxPixelError);
+    if (State.TriangleBudget <= 0) return ChooseAt(State, View, Cull, MaxPixelError);
+    bool culled = false;
+    double met = 0;
+    const auto choose = [&](double Bound) {
+        culled = ChooseAt(State, View, Cull, Bound, &met);
+        std::int64_t triangles = 0;
+        for (const DrawnPatch& patch : State.Drawn)
+            triangles += State.TriangleCounts[patch.Mask][patch.Quarters];
+        return triangles;
+    };
+    const double bound = BoundWithinBudget(MaxPixelError, State.TriangleBudget, choose);
+    if (bound > MaxPixelError) State.PixelError = float(std::max(met, MaxPixelError));
+    return culled;
 }
 
 ViewClip CurrentView()
@@ -300,6 +343,7 @@ void TerrainLOD::Draw(float MaxPixelError)
     s.Triangles = 0;
     s.Patches = 0;
     s.HiddenPatches = 0;
+    s.PixelError = 0;
     if (!Tarvik::HasVertexBufferObjects()) {
         ReportFailure("Terrain draw: the rendering context has no vertex buffer objects");
         return;
@@ -317,9 +361,7 @@ void TerrainLOD::Draw(float MaxPixelError)
     const bool cull = s.CullHidden && HiddenPartsNeverShow();
     bool culled = false;
     if (!TryAllocating("Terrain draw: the patches in view", listBytes, [&] {
-            s.Selector.Select(s.Tree, s.Place, view, MaxPixelError, s.Drawn);
-            culled = cull && s.Culling.Cull(s.Grid(), s.Tree, s.Place, view, s.Selector, s.Drawn,
-                                            s.HiddenPatches);
+            culled = ChooseWithinBudget(s, view, cull, MaxPixelError);
         }))
         return;
     const SavedBindings saved = BeginState(s);
