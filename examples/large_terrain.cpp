@@ -45,7 +45,6 @@ struct Camera {
     float X = 0, Y = 0, Z = 1600;
     float Yaw = 0, Pitch = -12;
 } camera;
-DWORD lastTick = 0;
 int belowGround = 0; // frames in which the camera stood below the surface (never, we hope)
 
 bool marked = false;
@@ -392,9 +391,8 @@ void CheckFrame()
 
 void DrawFrame()
 {
-    const DWORD now = GetTickCount();
-    const float seconds = lastTick ? std::min(0.25f, (now - lastTick) / 1000.0f) : 0;
-    lastTick = now;
+    // The loop's own high-resolution frame time, capped so a stall does not throw the camera.
+    const float seconds = std::min(0.25f, float(Tarvik::GetFrameTime()));
     TurnCamera();
     MoveCamera(seconds);
     glClearColor(SKY.r / 255.0f, SKY.g / 255.0f, SKY.b / 255.0f, 1);

@@ -4,6 +4,7 @@
 #include "terrain_lod_query.h"
 #include "terrain_lod_state.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -19,7 +20,28 @@ TerrainLOD& TerrainLOD::operator=(TerrainLOD&&) noexcept = default;
 
 namespace {
 
-bool FieldUsable(const THeightField& Field, float Spacing, float HeightScale)
+// Vertices, heights and texture planes are floats: every world coordinate of the field, and the
+// reciprocal of its extent, must fit one, or Draw would upload infinite vertices.
+bool PlacementFitsFloats(const THeightField& Field, double Spacing, double HeightScale,
+                         double HeightOrigin)
+{
+    const double largest = std::numeric_limits<float>::max();
+    const double lastC = Field.Width - 1, lastR = Field.Height - 1;
+    if (0.5 * std::max(lastC, lastR) * Spacing > largest)
+        return ReportFailure("Terrain build: a spacing of %g puts the field's border past the "
+                             "float range", Spacing);
+    if (1 / (std::min(lastC, lastR) * Spacing) > largest)
+        return ReportFailure("Terrain build: a spacing of %g is too small for float texture "
+                             "coordinates", Spacing);
+    const auto [low, high] = std::minmax_element(Field.Samples.begin(), Field.Samples.end());
+    const double reach = std::max(std::fabs(*low - HeightOrigin), std::fabs(*high - HeightOrigin));
+    if (reach * HeightScale > largest)
+        return ReportFailure("Terrain build: heights up to %g x %g are past the float range",
+                             reach, HeightScale);
+    return true;
+}
+
+bool FieldUsable(const THeightField& Field, float Spacing, float HeightScale, float HeightOrigin)
 {
     if (Field.Width < 2 || Field.Height < 2)
         return ReportFailure("Terrain build: a field of %d x %d samples; at least 2 x 2 are needed",
@@ -32,14 +54,16 @@ bool FieldUsable(const THeightField& Field, float Spacing, float HeightScale)
         return ReportFailure("Terrain build: the spacing must be finite and positive");
     if (!(std::isfinite(HeightScale) && HeightScale > 0))
         return ReportFailure("Terrain build: the height scale must be finite and positive");
-    return true;
+    if (!std::isfinite(HeightOrigin))
+        return ReportFailure("Terrain build: the height origin must be finite");
+    return PlacementFitsFloats(Field, Spacing, HeightScale, HeightOrigin);
 }
 
 } // namespace
 
-bool TerrainLOD::Build(THeightField&& Field, float Spacing, float HeightScale)
+bool TerrainLOD::Build(THeightField&& Field, float Spacing, float HeightScale, float HeightOrigin)
 {
-    if (!FieldUsable(Field, Spacing, HeightScale)) return false;
+    if (!FieldUsable(Field, Spacing, HeightScale, HeightOrigin)) return false;
     std::unique_ptr<TerrainLODState> fresh;
     if (!TryAllocating("Terrain build", sizeof(TerrainLODState),
                        [&] { fresh.reset(new TerrainLODState); }))
@@ -51,6 +75,7 @@ bool TerrainLOD::Build(THeightField&& Field, float Spacing, float HeightScale)
     CountPatchTriangles(fresh->TriangleCounts);
     fresh->Place.Spacing = Spacing;
     fresh->Place.HeightScale = HeightScale;
+    fresh->Place.HeightOrigin = HeightOrigin;
     Release();
     fresh->Field = std::move(Field); // the vector's storage moves: grid above still points at it
     Field.Samples.clear();

@@ -72,7 +72,7 @@ double HighestDrawnNear(const SampleGrid& Grid, const LodTree& Tree, const Field
             highest = std::max(highest, Grid.At(PatchCoordinate(c0, level.Step, i, lastC),
                                                 PatchCoordinate(r0, level.Step, j, lastR)));
         }
-    return highest * Place.HeightScale;
+    return Place.WorldHeight(highest);
 }
 
 // Whether the surface within Reach of the eye (across and deep) lies lower than Reach below

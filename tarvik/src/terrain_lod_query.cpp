@@ -86,7 +86,11 @@ double TriangleHit(const double (&O)[3], const double (&D)[3], const double (&A)
     const double v = (D[0] * q[0] + D[1] * q[1] + D[2] * q[2]) * inv;
     if (v < -SLACK || u + v > 1 + SLACK) return INF;
     const double t = (e2[0] * q[0] + e2[1] * q[1] + e2[2] * q[2]) * inv;
-    return t >= 0 ? t : INF;
+    if (t >= 0) return t;
+    // A ray starting on the surface (as it does from where it enters the field) meets it there,
+    // whatever side the rounding puts the crossing on.
+    const double reach = std::max({std::fabs(D[0]), std::fabs(D[1]), std::fabs(D[2])});
+    return -t * reach <= SLACK ? 0 : INF;
 }
 
 // The nearer hit of the ray on the two triangles of a cell, or INF.
@@ -146,12 +150,14 @@ bool Finite3(const double (&V)[3])
     return std::isfinite(V[0]) && std::isfinite(V[1]) && std::isfinite(V[2]);
 }
 
-// Clips the ray to the box [0, W−1] × [0, H−1] × [Low, High] of sample space.
-bool ClipToField(const double (&O)[3], const double (&D)[3], const double (&Low)[3],
-                 const double (&High)[3], double& T0, double& T1)
+// Clips the ray to the box [Low, High] of sample space: T0, T1 where it enters and leaves, and
+// the axis of the face it enters by (−1 when it starts inside).
+bool ClipToBox(const double (&O)[3], const double (&D)[3], const double (&Low)[3],
+               const double (&High)[3], double& T0, double& T1, int& EntryAxis)
 {
     T0 = 0;
     T1 = INF;
+    EntryAxis = -1;
     for (int k = 0; k < 3; ++k) {
         if (D[k] == 0) {
             if (O[k] < Low[k] || O[k] > High[k]) return false;
@@ -159,10 +165,32 @@ bool ClipToField(const double (&O)[3], const double (&D)[3], const double (&Low)
         }
         double a = (Low[k] - O[k]) / D[k], b = (High[k] - O[k]) / D[k];
         if (a > b) std::swap(a, b);
-        T0 = std::max(T0, a);
+        if (a > T0) {
+            T0 = a;
+            EntryAxis = k;
+        }
         T1 = std::min(T1, b);
     }
     return T0 <= T1;
+}
+
+// Moves the origin of a ray that starts outside the box to where it enters it: onto the face it
+// enters by exactly, the other coordinates along the ray. Everything after works near the field,
+// so a ray from very far away keeps the precision of one that starts close.
+void MoveToEntry(double (&O)[3], const double (&D)[3], const double (&Low)[3],
+                 const double (&High)[3], double T0, int EntryAxis)
+{
+    for (int k = 0; k < 3; ++k)
+        O[k] = k != EntryAxis ? O[k] + T0 * D[k] : D[k] > 0 ? Low[k] : High[k];
+}
+
+// Whether a ray between heights V0 and V1 (in height steps) may meet samples from Low to High.
+// Conservative: the heights along the ray carry rounding, and a ray that meets flat ground at
+// the field's lowest or highest sample exactly must not be turned away by it.
+bool MayMeetRange(double V0, double V1, double Low, double High, double Magnitude)
+{
+    const double slack = 1e-9 * (1 + Magnitude);
+    return std::max(V0, V1) >= Low - slack && std::min(V0, V1) <= High + slack;
 }
 
 } // namespace
@@ -179,7 +207,7 @@ double SurfaceHeightAt(const SampleGrid& Grid, const FieldPlacement& Place, doub
     r = std::clamp(r, 0.0, lastR);
     const std::int32_t column = std::min(std::int32_t(c), Grid.Width - 2);
     const std::int32_t row = std::min(std::int32_t(r), Grid.Height - 2);
-    return CellHeight(Grid, column, row, c - column, r - row) * Place.HeightScale;
+    return Place.WorldHeight(CellHeight(Grid, column, row, c - column, r - row));
 }
 
 bool SurfaceRayHit(const SampleGrid& Grid, const FieldPlacement& Place, const LodTree& Tree,
@@ -190,8 +218,8 @@ bool SurfaceRayHit(const SampleGrid& Grid, const FieldPlacement& Place, const Lo
     if (Tree.Levels.empty()) return false;
     const double lastC = Grid.Width - 1, lastR = Grid.Height - 1;
     // Sample space: column, row, height step; the ray parameter stays the same.
-    const double o[3] = {Origin[0] / Place.Spacing + 0.5 * lastC,
-                         0.5 * lastR - Origin[2] / Place.Spacing, Origin[1] / Place.HeightScale};
+    double o[3] = {Origin[0] / Place.Spacing + 0.5 * lastC, 0.5 * lastR - Origin[2] / Place.Spacing,
+                   Origin[1] / Place.HeightScale + Place.HeightOrigin};
     const double d[3] = {Direction[0] / Place.Spacing, -Direction[2] / Place.Spacing,
                          Direction[1] / Place.HeightScale};
     if (!Finite3(o) || !Finite3(d)) return false;
@@ -199,7 +227,19 @@ bool SurfaceRayHit(const SampleGrid& Grid, const FieldPlacement& Place, const Lo
     const double low[3] = {0, 0, double(root.Low[0])},
                  high[3] = {lastC, lastR, double(root.High[0])};
     double t0 = 0, t1 = 0;
-    if (!ClipToField(o, d, low, high, t0, t1)) return false;
+    int entry = -1;
+    if (!ClipToBox(o, d, low, high, t0, t1, entry)) return false;
+    if (entry >= 0) {
+        // From the entry point, clipped again to a box grown by the rounding of that move.
+        MoveToEntry(o, d, low, high, t0, entry);
+        double lowGrown[3], highGrown[3];
+        for (int k = 0; k < 3; ++k) {
+            const double slack = 1e-9 * (1 + std::fabs(low[k]) + std::fabs(high[k]));
+            lowGrown[k] = low[k] - slack;
+            highGrown[k] = high[k] + slack;
+        }
+        if (!ClipToBox(o, d, lowGrown, highGrown, t0, t1, entry)) return false;
+    }
 
     const LodLevel& finest = Tree.Levels.front();
     double best = INF;
@@ -211,13 +251,18 @@ bool SurfaceRayHit(const SampleGrid& Grid, const FieldPlacement& Place, const Lo
     const auto visitPatch = [&](std::int32_t c, std::int32_t r, double enter, double leave) {
         const std::size_t i = finest.Index(c, r);
         const double v0 = o[2] + enter * d[2], v1 = o[2] + leave * d[2];
-        if (std::max(v0, v1) < finest.Low[i] || std::min(v0, v1) > finest.High[i]) return false;
+        const double magnitude =
+            std::fabs(o[2]) + (std::fabs(enter) + std::fabs(leave)) * std::fabs(d[2]);
+        if (!MayMeetRange(v0, v1, finest.Low[i], finest.High[i], magnitude)) return false;
         return WalkSquares(o, d, enter, leave, 1.0, Grid.Width - 1, Grid.Height - 1, visitCell);
     };
     if (!WalkSquares(o, d, t0, t1, double(PATCH_CELLS), finest.NodesAcross, finest.NodesDeep,
                      visitPatch))
         return false;
-    for (int k = 0; k < 3; ++k) Hit[k] = Origin[k] + best * Direction[k];
+    // Back to the world from the point in sample space, which is near the field.
+    Hit[0] = (o[0] + best * d[0] - 0.5 * lastC) * Place.Spacing;
+    Hit[1] = Place.WorldHeight(o[2] + best * d[2]);
+    Hit[2] = (0.5 * lastR - (o[1] + best * d[1])) * Place.Spacing;
     return true;
 }
 

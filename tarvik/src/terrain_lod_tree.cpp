@@ -332,7 +332,7 @@ void FillPatchVertices(const SampleGrid& Grid, const FieldPlacement& Place, cons
         const double length = std::sqrt(dx * dx + 1 + dz * dz);
         PatchVertex& out = Out[v];
         out.X = float((c - halfW) * Place.Spacing);
-        out.Y = float(Grid.At(c, r) * Place.HeightScale);
+        out.Y = float(Place.WorldHeight(Grid.At(c, r)));
         out.Z = float((halfH - r) * Place.Spacing);
         out.NX = std::int16_t(std::lround(-dx / length * 32767));
         out.NY = std::int16_t(std::lround(1 / length * 32767));
@@ -457,8 +457,8 @@ PatchBox PatchBounds(const LodTree& Tree, const FieldPlacement& Place, const Pat
     PatchBox box;
     box.Min[0] = (c0 - 0.5 * lastC) * Place.Spacing;
     box.Max[0] = (c1 - 0.5 * lastC) * Place.Spacing;
-    box.Min[1] = level.Low[i] * Place.HeightScale;
-    box.Max[1] = level.High[i] * Place.HeightScale;
+    box.Min[1] = Place.WorldHeight(level.Low[i]);
+    box.Max[1] = Place.WorldHeight(level.High[i]);
     box.Min[2] = (0.5 * lastR - r1) * Place.Spacing;
     box.Max[2] = (0.5 * lastR - r0) * Place.Spacing;
     return box;

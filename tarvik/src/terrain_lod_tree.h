@@ -37,9 +37,11 @@ struct SampleGrid {
 };
 
 // Where the samples stand in the world: x = (c − (W − 1)/2) × Spacing,
-// z = ((H − 1)/2 − r) × Spacing, y = sample × HeightScale.
+// z = ((H − 1)/2 − r) × Spacing, y = (sample − HeightOrigin) × HeightScale.
 struct FieldPlacement {
-    double Spacing = 1, HeightScale = 1;
+    double Spacing = 1, HeightScale = 1, HeightOrigin = 0;
+    // The world y of a height in samples (a sample, or any value between samples).
+    double WorldHeight(double Sample) const { return (Sample - HeightOrigin) * HeightScale; }
 };
 
 // Parts of a patch judged each at its own depth: PARTS_ACROSS × PARTS_ACROSS squares of two of

@@ -101,8 +101,8 @@ struct TerrainLODState;
 /// within a bound on the on-screen error, without cracks between parts of different detail.
 ///
 /// Geometry: sample (c, r) of a W × H field stands at x = (c − (W − 1)/2) × Spacing,
-/// z = ((H − 1)/2 − r) × Spacing, y = sample × HeightScale: centred on the origin, row 0
-/// toward +z. The full-resolution surface splits each cell (c, r)–(c + 1, r + 1) into two
+/// z = ((H − 1)/2 − r) × Spacing, y = (sample − HeightOrigin) × HeightScale: centred on the
+/// origin, row 0 toward +z, the height `HeightOrigin` (in samples) at y = 0. The full-resolution surface splits each cell (c, r)–(c + 1, r + 1) into two
 /// triangles along the diagonal from sample (c, r) to sample (c + 1, r + 1).
 ///
 /// The object owns its samples and its buffer objects. It can be moved, not copied. The
@@ -128,13 +128,19 @@ struct TARVIK_API TerrainLOD {
     /// earlier terrain of this object is released first. Needs the rendering context current.
     /// Returns false, with the object and `Field` as they were and a reason for
     /// Tarvik::GetLastFailure(), for a field smaller than 2 × 2 samples, whose sample count does
-    /// not match its size, a `Spacing` or `HeightScale` that is not finite and positive, or
-    /// memory that cannot be allocated.
+    /// not match its size, a `Spacing` or `HeightScale` that is not finite and positive, a
+    /// `HeightOrigin` that is not finite, a placement whose world coordinates do not fit a float
+    /// (a border past ±FLT_MAX, a height (sample − `HeightOrigin`) × `HeightScale` past it, or a
+    /// field so small that 1 / its extent is past it), or memory that cannot be allocated.
     /// \param Field the heights; moved from on success.
     /// \param Spacing world units between neighbouring samples, across and deep.
-    /// \param HeightScale world units per height step (y = sample × HeightScale).
+    /// \param HeightScale world units per height step.
+    /// \param HeightOrigin the sample value that stands at y = 0, so that
+    ///        y = (sample − HeightOrigin) × HeightScale in Draw(), HeightAt() and RayHit() alike
+    ///        (for instance the sea level of a field stored with an offset); any finite value,
+    ///        fractions included.
     /// \return true when the terrain is ready.
-    bool Build(THeightField&& Field, float Spacing, float HeightScale);
+    bool Build(THeightField&& Field, float Spacing, float HeightScale, float HeightOrigin = 0);
 
     /// Sets a detail texture laid over the whole terrain on texture unit 1, square, repeated
     /// `Repeats` times along the field's longer side and modulating unit 0. 0 removes it. The
@@ -171,8 +177,10 @@ struct TARVIK_API TerrainLOD {
     /// \return the surface's y there.
     float HeightAt(float X, float Z) const;
 
-    /// The first point where a ray meets the full-resolution surface (from above or below).
-    /// No OpenGL call.
+    /// The first point where a ray meets the full-resolution surface (from above or below),
+    /// flat ground at the field's lowest and highest samples included. Worked out from where the
+    /// ray enters the field, so an origin however far away (y = 1e30, say) finds the surface as
+    /// well as a near one. No OpenGL call.
     /// \param Origin where the ray starts, in world units.
     /// \param Direction its direction, any non-zero length.
     /// \param Hit receives the point on success.
