@@ -96,7 +96,12 @@ protected:
         return Kind == Ground::Hills ? RoughField(W, H, 21) : TestSupport::FractalField(W, H, 8);
     }
     static float ScaleOf(Ground Kind) { return Kind == Ground::Hills ? SCALE : FRACTAL_SCALE; }
-    void BuildOn(Ground Kind) { ASSERT_TRUE(Terrain.Build(FieldOf(Kind), SPACING, ScaleOf(Kind))); }
+    // The fractal field stands on a height origin, partly below y = 0.
+    static float OriginOf(Ground Kind) { return Kind == Ground::Hills ? 0.0f : 20000.0f; }
+    void BuildOn(Ground Kind)
+    {
+        ASSERT_TRUE(Terrain.Build(FieldOf(Kind), SPACING, ScaleOf(Kind), OriginOf(Kind)));
+    }
 
     // The levels a view draws, chosen again on a separate tree of the same field.
     std::set<int> LevelsDrawn(double MaxPixelError, Ground Kind = Ground::Hills)
@@ -114,7 +119,8 @@ protected:
         view.ViewportWidth = VIEW_W;
         view.ViewportHeight = VIEW_H;
         std::vector<DrawnPatch> drawn;
-        selector.Select(tree, {SPACING, ScaleOf(Kind)}, view, MaxPixelError, drawn);
+        selector.Select(tree, {SPACING, ScaleOf(Kind), OriginOf(Kind)}, view, MaxPixelError,
+                        drawn);
         std::set<int> levels;
         for (const DrawnPatch& p : drawn) levels.insert(p.Key.Level);
         return levels;

@@ -540,8 +540,8 @@ double PatchScreenError(const LodTree& Tree, const FieldPlacement& Place, const 
         PatchBox box;
         box.Min[0] = (pc0 - halfW) * Place.Spacing;
         box.Max[0] = (std::min(pc0 + side, lastC) - halfW) * Place.Spacing;
-        box.Min[1] = ranges.Low[r] * Place.HeightScale;
-        box.Max[1] = ranges.High[r] * Place.HeightScale;
+        box.Min[1] = Place.WorldHeight(ranges.Low[r]);
+        box.Max[1] = Place.WorldHeight(ranges.High[r]);
         box.Min[2] = (halfH - std::min(pr0 + side, lastR)) * Place.Spacing;
         box.Max[2] = (halfH - pr0) * Place.Spacing;
         worst = std::max(worst, ProjectedError(View, box, double(error) * Place.HeightScale));
