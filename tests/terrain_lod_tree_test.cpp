@@ -242,23 +242,21 @@ TEST(LodTree, BoundsHoldForEveryPatchWithAndWithoutJoins)
                         SCOPED_TRACE(testing::Message() << "sides joined " << masks[m]);
                         const double withJoins = level.JoinedError(i, masks[m]);
                         EXPECT_LE(PatchDeviation(grid, tree, key, joined[m]), withJoins + 1e-3);
-                        // No looser than the bound and the largest gap a midpoint opens.
-                        EXPECT_LE(withJoins,
-                                  bound + LargestMidpointGap(grid, tree, key, masks[m]) + 0.03);
+                        // No looser than the bound and the largest gap a midpoint opens, but for
+                        // the rounding to 255ths of the sample range.
+                        const double step = (double(level.High[i]) - level.Low[i]) / 255;
+                        EXPECT_LE(withJoins, bound +
+                                                 LargestMidpointGap(grid, tree, key, masks[m]) +
+                                                 step + 0.03);
                     }
                     // Each part within its own bound; along joined sides, with the midpoints.
                     for (int part = 0; l > 0 && part < PARTS; ++part) {
-                        const int pc = part % PARTS_ACROSS, pr = part / PARTS_ACROSS;
-                        const int along = (pr == 0 ? 1 << SIDE_FIRST_ROW : 0) |
-                                          (pr == PARTS_ACROSS - 1 ? 1 << SIDE_LAST_ROW : 0) |
-                                          (pc == 0 ? 1 << SIDE_FIRST_COLUMN : 0) |
-                                          (pc == PARTS_ACROSS - 1 ? 1 << SIDE_LAST_COLUMN : 0);
                         const double own = level.PartBound(i, part);
                         EXPECT_LE(own, bound);
                         EXPECT_LE(PatchDeviation(grid, tree, key, plain, part), own + 1e-3)
                             << "part " << part;
                         for (std::size_t m = 0; m < joined.size(); ++m) {
-                            const double sides = level.JoinedSides(i, masks[m] & along);
+                            const double sides = level.JoinedPart(i, masks[m], part);
                             EXPECT_LE(PatchDeviation(grid, tree, key, joined[m], part),
                                       std::max(own, sides) + 1e-3)
                                 << "part " << part << " sides joined " << masks[m];

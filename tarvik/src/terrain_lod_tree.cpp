@@ -30,7 +30,7 @@ bool AllocateLevel(LodLevel& Level)
     const std::size_t upper = Level.Step > 1 ? count : 0;
     return TryAllocating("Terrain build: level-of-detail tree", count * 8 + upper * 32, [&] {
         Level.Error.assign(count, 0.0f);
-        Level.Joined.assign(Level.Step > 1 ? count * 4 : 0, 0.0f);
+        Level.Joined.assign(upper * JOINED_SLOTS, 0);
         Level.Low.assign(count, 0);
         Level.High.assign(count, 0);
         Level.PartError.assign(upper * PARTS, 0);
@@ -38,29 +38,51 @@ bool AllocateLevel(LodLevel& Level)
 }
 
 // A part's bound from its code: Units 255ths of the patch's sample range.
-float PartValue(double Range, int Units) { return float(Range * Units / 255.0); }
+// Bounds of parts are kept in 255ths of their patch's sample range, rounded up: a part's surface
+// and the full one (joined sides or not) stay within that range, so no bound needs more.
+std::uint8_t RangeUnits(double Range, float Worst)
+{
+    if (!(Worst > 0) || !(Range > 0)) return 0;
+    if (Worst >= Range) return 255;
+    int units = int(std::ceil(double(Worst) * 255 / Range));
+    while (units < 255 && RangeValue(Range, units) < Worst) ++units;
+    return std::uint8_t(units);
+}
 
-// Raises the bound of the part that holds the quad starting at sample (C0, R0) to Worst, in
-// 255ths of the patch's sample range rounded up (the whole patch's bound when that is no
-// smaller). A part's surface and the full one stay within the patch's range, so Worst never
-// needs more than 255.
+void RaiseUnits(std::uint8_t& Slot, std::uint8_t Units)
+{
+    if (Slot < Units) Slot = Units;
+}
+
+double RangeOf(const LodLevel& Level, std::size_t Node)
+{
+    return double(Level.High[Node]) - double(Level.Low[Node]);
+}
+
+// The part of its patch that holds the quad starting at sample (C0, R0), across and deep.
+void PartOf(const LodLevel& Level, std::int32_t C0, std::int32_t R0, int& Across, int& Deep)
+{
+    const std::int32_t span = Level.Span(), side = 2 * Level.Step;
+    Across = (C0 % span) / side;
+    Deep = (R0 % span) / side;
+}
+
+// Raises the bound of the part that holds the quad starting at sample (C0, R0) to Worst.
 void RaisePart(LodLevel& Level, std::int32_t C0, std::int32_t R0, float Worst)
 {
-    if (Level.PartError.empty() || !(Worst > 0)) return;
-    const std::int32_t span = Level.Span(), side = 2 * Level.Step;
-    const std::size_t node = Level.Index(C0 / span, R0 / span);
-    const int part = (R0 % span) / side * PARTS_ACROSS + (C0 % span) / side;
-    const double range = double(Level.High[node]) - double(Level.Low[node]);
-    std::uint8_t units = PART_WHOLE;
-    if (range > 0) {
-        const double rounded = std::ceil(double(Worst) * 255 / range);
-        if (rounded < PART_WHOLE && PartValue(range, int(rounded)) >= Worst)
-            units = std::uint8_t(rounded);
-        else if (rounded + 1 < PART_WHOLE && PartValue(range, int(rounded) + 1) >= Worst)
-            units = std::uint8_t(rounded + 1);
-    }
-    std::uint8_t& slot = Level.PartError[node * PARTS + std::size_t(part)];
-    if (slot < units) slot = units;
+    if (Level.PartError.empty()) return;
+    const std::size_t node = Level.Index(C0 / Level.Span(), R0 / Level.Span());
+    int across = 0, deep = 0;
+    PartOf(Level, C0, R0, across, deep);
+    RaiseUnits(Level.PartError[node * PARTS + std::size_t(deep * PARTS_ACROSS + across)],
+               RangeUnits(RangeOf(Level, node), Worst));
+}
+
+// Raises the joined bound of Side, over the part (Across, Deep) on it, to Worst.
+void RaiseJoined(LodLevel& Level, std::size_t Node, int Side, int Across, int Deep, float Worst)
+{
+    RaiseUnits(Level.Joined[Node * JOINED_SLOTS + std::size_t(JoinedSlot(Side, Across, Deep))],
+               RangeUnits(RangeOf(Level, Node), Worst));
 }
 
 // The finest level: every sample is a vertex, so its surface is exact; only the sample range.
@@ -119,9 +141,11 @@ void RaiseQuad(const SampleGrid& Grid, LodLevel& Level, std::int32_t C0, std::in
     const std::size_t node = Level.Index(C0 / span, R0 / span);
     RaiseTo(Level.Error, node, Worst);
     RaisePart(Level, C0, R0, Worst);
+    int across = 0, deep = 0;
+    PartOf(Level, C0, R0, across, deep);
     const auto join = [&](int Side, bool AlongRow, std::int32_t Fixed, std::int32_t From) {
         const float gap = SideGap(Grid, AlongRow, Fixed, From, From + half, From + s);
-        RaiseTo(Level.Joined, node * 4 + std::size_t(Side), Worst + RoundedUp(gap));
+        RaiseJoined(Level, node, Side, across, deep, Worst + RoundedUp(gap));
     };
     if (R0 % span == 0) join(SIDE_FIRST_ROW, true, R0, C0);
     if ((R0 + s) % span == 0) join(SIDE_LAST_ROW, true, R0 + s, C0);
@@ -182,6 +206,18 @@ float SampleRange(const SampleGrid& Grid, std::int32_t C0, std::int32_t C1, std:
     return float(high) - float(low);
 }
 
+// A quad cut short by the field's border: any surface of its samples, joined or not, stays
+// within their range, so that bounds its part and the joined sides its part lies on.
+void RaiseCutQuad(LodLevel& Level, std::int32_t C0, std::int32_t R0, float Range)
+{
+    RaisePart(Level, C0, R0, Range);
+    const std::size_t node = Level.Index(C0 / Level.Span(), R0 / Level.Span());
+    int across = 0, deep = 0;
+    PartOf(Level, C0, R0, across, deep);
+    for (int side = 0; side < 4; ++side)
+        if (PartSides(across, deep) >> side & 1) RaiseJoined(Level, node, side, across, deep, Range);
+}
+
 // Quads cut short by the last column or row: bounded by the range of their samples.
 void CutQuadRanges(const SampleGrid& Grid, LodLevel& Level, std::vector<float>& Ranges)
 {
@@ -192,7 +228,7 @@ void CutQuadRanges(const SampleGrid& Grid, LodLevel& Level, std::vector<float>& 
         for (std::int32_t r0 = 0; r0 < lastR; r0 += s) {
             const float range = SampleRange(Grid, c0, lastC, r0, std::min(r0 + s, lastR));
             RaiseTo(Ranges, Level.Index(c0 / span, r0 / span), range);
-            RaisePart(Level, c0, r0, range);
+            RaiseCutQuad(Level, c0, r0, range);
         }
     }
     if (lastR % s != 0) {
@@ -200,7 +236,7 @@ void CutQuadRanges(const SampleGrid& Grid, LodLevel& Level, std::vector<float>& 
         for (std::int32_t c0 = 0; c0 + s <= lastC; c0 += s) {
             const float range = SampleRange(Grid, c0, c0 + s, r0, lastR);
             RaiseTo(Ranges, Level.Index(c0 / span, r0 / span), range);
-            RaisePart(Level, c0, r0, range);
+            RaiseCutQuad(Level, c0, r0, range);
         }
     }
 }
@@ -230,8 +266,6 @@ void CoarserLevel(const SampleGrid& Grid, const LodLevel& Finer, LodLevel& Level
             const std::size_t i = Level.Index(c, r);
             // Cut quads count as side quads too: they may lie along a joined side.
             Level.Error[i] = std::max(Level.Error[i], cut[i]);
-            for (std::size_t side = 0; side < 4; ++side)
-                RaiseTo(Level.Joined, i * 4 + side, cut[i]);
         }
 }
 
@@ -239,16 +273,37 @@ void CoarserLevel(const SampleGrid& Grid, const LodLevel& Finer, LodLevel& Level
 
 float LodLevel::PartBound(std::size_t Index, int Part) const
 {
-    const std::uint8_t units = PartError[Index * PARTS + std::size_t(Part)];
-    if (units == PART_WHOLE) return Error[Index];
-    return std::min(Error[Index], PartValue(double(High[Index]) - double(Low[Index]), units));
+    return std::min(Error[Index], RangeValue(RangeOf(*this, Index),
+                                             PartError[Index * PARTS + std::size_t(Part)]));
+}
+
+float LodLevel::JoinedSides(std::size_t Index, int Mask) const
+{
+    if (Joined.empty()) return 0;
+    std::uint8_t units = 0;
+    for (int slot = 0; slot < JOINED_SLOTS; ++slot)
+        if (Mask >> (slot / PARTS_ACROSS) & 1)
+            units = std::max(units, Joined[Index * JOINED_SLOTS + std::size_t(slot)]);
+    return RangeValue(RangeOf(*this, Index), units);
+}
+
+float LodLevel::JoinedPart(std::size_t Index, int Mask, int Part) const
+{
+    const int across = Part % PARTS_ACROSS, deep = Part / PARTS_ACROSS;
+    std::uint8_t units = 0;
+    for (int side = 0; side < 4; ++side)
+        if ((Mask & PartSides(across, deep)) >> side & 1)
+            units = std::max(
+                units, Joined[Index * JOINED_SLOTS +
+                              std::size_t(JoinedSlot(side, across, deep))]);
+    return RangeValue(RangeOf(*this, Index), units);
 }
 
 std::size_t LodTree::Bytes() const
 {
     std::size_t bytes = sizeof *this + Levels.capacity() * sizeof(LodLevel);
     for (const LodLevel& level : Levels)
-        bytes += level.Error.capacity() * 4 + level.Joined.capacity() * 4 +
+        bytes += level.Error.capacity() * 4 + level.Joined.capacity() +
                  level.Low.capacity() * 2 +
                  level.High.capacity() * 2 + level.PartError.capacity();
     return bytes;
@@ -529,11 +584,7 @@ double PatchScreenError(const LodTree& Tree, const FieldPlacement& Place, const 
         const std::int32_t pc0 = c0 + pc * side, pr0 = r0 + pr * side;
         if (pc0 >= lastC || pr0 >= lastR) continue; // folded onto the border: no area
         // The midpoints of joined sides move only the quads along them, in the outer parts.
-        const int along = (pr == 0 ? 1 << SIDE_FIRST_ROW : 0) |
-                          (pr == PARTS_ACROSS - 1 ? 1 << SIDE_LAST_ROW : 0) |
-                          (pc == 0 ? 1 << SIDE_FIRST_COLUMN : 0) |
-                          (pc == PARTS_ACROSS - 1 ? 1 << SIDE_LAST_COLUMN : 0);
-        const float error = std::max(level.PartBound(i, p), level.JoinedSides(i, Mask & along));
+        const float error = std::max(level.PartBound(i, p), level.JoinedPart(i, Mask, p));
         if (!(error > 0)) continue;
         const std::size_t r =
             ranges.Index((4 * Key.Column + pc) >> shift, (4 * Key.Row + pr) >> shift);

@@ -48,7 +48,27 @@ struct FieldPlacement {
 // the patch's quads a side.
 constexpr int PARTS_ACROSS = PATCH_CELLS / 2;
 constexpr int PARTS = PARTS_ACROSS * PARTS_ACROSS;
-constexpr std::uint8_t PART_WHOLE = 255;
+// Joined bounds are kept for each side and each of the PARTS_ACROSS parts along it.
+constexpr int JOINED_SLOTS = 4 * PARTS_ACROSS;
+
+// The sides of its patch a part lies on, as a join mask.
+inline int PartSides(int Across, int Deep)
+{
+    return (Deep == 0 ? 1 << SIDE_FIRST_ROW : 0) |
+           (Deep == PARTS_ACROSS - 1 ? 1 << SIDE_LAST_ROW : 0) |
+           (Across == 0 ? 1 << SIDE_FIRST_COLUMN : 0) |
+           (Across == PARTS_ACROSS - 1 ? 1 << SIDE_LAST_COLUMN : 0);
+}
+
+// Where the joined bound of Side over the part (Across, Deep) on it is kept among a patch's.
+inline int JoinedSlot(int Side, int Across, int Deep)
+{
+    return Side * PARTS_ACROSS +
+           (Side == SIDE_FIRST_ROW || Side == SIDE_LAST_ROW ? Across : Deep);
+}
+
+// A bound kept in Units 255ths of a sample range.
+inline float RangeValue(double Range, int Units) { return float(Range * Units / 255.0); }
 
 // One level of the tree: its patches, a grid of NodesAcross × NodesDeep, each covering
 // PATCH_CELLS × Step cells from column Column × Span, row Row × Span (clamped to the field).
@@ -56,16 +76,17 @@ struct LodLevel {
     std::int32_t Step = 1, NodesAcross = 0, NodesDeep = 0;
     // Bound on |patch surface − full-resolution surface|, in height steps.
     std::vector<float> Error;
-    // For each side (patch i's side k at i × 4 + k), the bound over the quads along it when it
-    // takes its midpoints: each such quad's own bound and the gap its midpoint opens against
-    // the straight side (the midpoint moves the quad's surface by at most that). Empty at the
-    // finest level, which has no midpoints.
-    std::vector<float> Joined;
+    // For each side and each part along it (patch i's at i × JOINED_SLOTS + JoinedSlot), the
+    // bound over the part's quads along the side when the side takes its midpoints: each such
+    // quad's own bound and the gap its midpoint opens against the straight side (the midpoint
+    // moves the quad's surface by at most that), in 255ths of the patch's sample range rounded
+    // up. Empty at the finest level, which has no midpoints.
+    std::vector<std::uint8_t> Joined;
     // The lowest and highest sample under the patch.
     std::vector<std::uint16_t> Low, High;
     // Bounds of the patch's parts (PARTS_ACROSS × PARTS_ACROSS squares of two quads a side that
     // tile it; part p of patch i at i × PARTS + p), in 255ths of the patch's sample range
-    // rounded up; PART_WHOLE stands for the patch's own bound. Empty at the finest level.
+    // rounded up. Empty at the finest level.
     std::vector<std::uint8_t> PartError;
     std::int32_t Span() const { return PATCH_CELLS * Step; }
     // A part's bound in height steps; never more than the patch's own.
@@ -78,15 +99,9 @@ struct LodLevel {
         return sides > Error[Index] ? sides : Error[Index];
     }
     // The largest joined bound of the sides in Mask; 0 for none.
-    float JoinedSides(std::size_t Index, int Mask) const
-    {
-        float bound = 0;
-        if (Joined.empty()) return bound;
-        for (int side = 0; side < 4; ++side)
-            if ((Mask >> side & 1) && Joined[Index * 4 + std::size_t(side)] > bound)
-                bound = Joined[Index * 4 + std::size_t(side)];
-        return bound;
-    }
+    float JoinedSides(std::size_t Index, int Mask) const;
+    // The largest joined bound of the sides in Mask over one part; 0 when the part lies on none.
+    float JoinedPart(std::size_t Index, int Mask, int Part) const;
     std::size_t Index(std::int32_t Column, std::int32_t Row) const
     {
         return std::size_t(Row) * std::size_t(NodesAcross) + std::size_t(Column);
