@@ -206,8 +206,9 @@ struct TARVIK_API TerrainLOD {
 
     /// Caps the triangles Draw() draws. 0 (the default) means no cap. With a cap, Draw() draws
     /// the view at `MaxPixelError` when that fits, and otherwise coarsens the whole view evenly
-    /// (one larger bound for every patch) to the finest bound whose triangles fit within
-    /// `MaxTriangles`, still without cracks, and reports that bound in TTerrainStats::PixelError;
+    /// (one larger bound for every patch) to the finest bound, within 2 %, whose triangles fit
+    /// within `MaxTriangles`, still without cracks, and reports the bound its patches meet in
+    /// TTerrainStats::PixelError (each such search chooses the patches several times);
     /// when even the coarsest choice of patches in view needs more, it draws that choice. The
     /// triangles counted are those drawn, after occlusion culling. A negative value is refused:
     /// it changes nothing and records why. It belongs to the terrain built now: call it after
