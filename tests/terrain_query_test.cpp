@@ -151,14 +151,17 @@ TEST(TerrainRayHit, EveryRayThroughThePointOfTheSurfaceItAimsAtMeetsIt)
         THeightField field;
         float spacing, scale;
         double across; // the largest horizontal run of a ray per unit of its drop
+        bool flatOnly; // aims only at cells wholly at the lowest or the highest sample
     };
     const Case cases[] = {
-        {"all at 0", FlatField(40, 30, 0), 1, 0.01f, 20},
-        {"all at 65535", FlatField(40, 30, 65535), 1, 0.01f, 20},
-        {"all at 1234", FlatField(67, 19, 1234), 0.7f, 0.013f, 20},
-        {"all at 50000, large", FlatField(300, 260, 50000), 3, 0.002f, 20},
+        {"all at 0", FlatField(40, 30, 0), 1, 0.01f, 20, false},
+        {"all at 65535", FlatField(40, 30, 65535), 1, 0.01f, 20, false},
+        {"all at 1234", FlatField(67, 19, 1234), 0.7f, 0.013f, 20, false},
+        {"all at 50000, large", FlatField(300, 260, 50000), 3, 0.002f, 20, false},
         // Slopes under 1 there, rays steeper than 2: no ray only touches the surface.
-        {"floors and caps", FloorsAndCaps(97, 81, 26000, 39000), 2, 0.0005f, 0.5},
+        {"floors and caps, steep", FloorsAndCaps(97, 81, 26000, 39000), 2, 0.0005f, 0.5, false},
+        // Picks on a floor or a cap from a low camera: a ray goes on below the flat ground.
+        {"floors and caps, picked", FloorsAndCaps(97, 81, 26000, 39000), 2, 0.0005f, 8, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -170,9 +173,24 @@ TEST(TerrainRayHit, EveryRayThroughThePointOfTheSurfaceItAimsAtMeetsIt)
                      halfH = 0.5 * (c.field.Height - 1) * c.spacing;
         CaseNumbers numbers = {23};
         int misses = 0, rays = 0;
+        const auto onFlatGround = [&](double X, double Z) {
+            const auto column = std::int32_t(X / c.spacing + 0.5 * (c.field.Width - 1));
+            const auto row = std::int32_t(0.5 * (c.field.Height - 1) - Z / c.spacing);
+            const auto at = [&](std::int32_t dc, std::int32_t dr) {
+                return c.field.Samples[std::size_t(row + dr) * std::size_t(c.field.Width) +
+                                       std::size_t(column + dc)];
+            };
+            const std::uint16_t corner = at(0, 0);
+            return (corner == *low || corner == *high) && at(1, 0) == corner &&
+                   at(0, 1) == corner && at(1, 1) == corner;
+        };
         for (int i = 0; i < 2000; ++i) {
-            const double aim[3] = {(2 * numbers.Next() - 1) * 0.98 * halfW, 0,
-                                   (2 * numbers.Next() - 1) * 0.98 * halfH};
+            double aim[3] = {(2 * numbers.Next() - 1) * 0.98 * halfW, 0,
+                             (2 * numbers.Next() - 1) * 0.98 * halfH};
+            while (c.flatOnly && !onFlatGround(aim[0], aim[2])) {
+                aim[0] = (2 * numbers.Next() - 1) * 0.98 * halfW;
+                aim[2] = (2 * numbers.Next() - 1) * 0.98 * halfH;
+            }
             const double ground = terrain.HeightAt(float(aim[0]), float(aim[2]));
             ASSERT_FALSE(std::isnan(ground));
             // From above every sample or from below every sample, through the aimed point.

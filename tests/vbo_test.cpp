@@ -1,7 +1,9 @@
-// GenVBO: the writers, the upload into three buffer objects, drawing from them, and the
-// availability tests of the vertex buffer extension and the 1.2/1.3 entry points.
+// GenVBO: the writers, the upload into three buffer objects, drawing from them, releasing them
+// in the context that made them only, and the availability tests of the vertex buffer extension
+// and the 1.2/1.3 entry points.
 #include "gl_extensions.h"
 #include "tarvik/tvk_optimize.h"
+#include "support/child_process.h"
 #include "support/window_fixture.h"
 
 #include <gtest/gtest.h>
@@ -327,6 +329,62 @@ TEST_F(VBOReleaseTest, WithoutACurrentContextKeepsTheNamesUntilItCanDeleteThem)
     vbo.Release();
     EXPECT_FALSE(IsBuffer(vertices));
     ExpectReleased(vbo);
+}
+
+// A mesh made in one window's context, released after that window is gone and another made:
+// the new context hands out the same names, which belong to the new mesh. Runs in a child
+// process (one library window a process). Exit codes: 0 when every fact holds, otherwise the
+// number of the first that failed.
+int ReleaseInANewContextEntry()
+{
+    const auto isBuffer = [](GLuint Name) { return VertexBuffers().IsBuffer(Name) == GL_TRUE; };
+    OGLWindowSetting(ARROW, "", GENERIC, "");
+    CreateOGLWindow("first", 320, 240, 32, false);
+    if (!HasVertexBufferObjects()) return 1;
+    GenVBO retried = SizedMesh(6), late = SizedMesh(6);
+    retried.SetVBO();
+    late.SetVBO();
+    if (!isBuffer(retried.VBOVertices) || !isBuffer(late.VBOTexCoords)) return 2;
+    // With no context current the names are kept for a call in the right one.
+    const HDC dc = wglGetCurrentDC();
+    const HGLRC first = wglGetCurrentContext();
+    wglMakeCurrent(nullptr, nullptr);
+    retried.Release();
+    if (retried.VBOVertices == 0 || retried.VertCount != 6) return 3;
+    wglMakeCurrent(dc, first);
+    DeleteOGLWindow();
+
+    CreateOGLWindow("second", 320, 240, 32, false);
+    GenVBO fresh = SizedMesh(3);
+    fresh.SetVBO();
+    if (!isBuffer(fresh.VBOVertices)) return 4;
+    const GLuint names[3] = {fresh.VBOVertices, fresh.VBONormal, fresh.VBOTexCoords};
+    for (GenVBO* old : {&retried, &late}) {
+        ClearLastFailure();
+        old->Release();
+        for (GLuint name : names)
+            if (!isBuffer(name) || BufferSize(name) != (name == names[2] ? 24 : 36)) return 5;
+        if (old->VBOVertices != 0 || old->VBONormal != 0 || old->VBOTexCoords != 0) return 6;
+        if (old->VertCount != 0) return 7;
+        if (std::string(GetLastFailure()).find("another rendering context") == std::string::npos)
+            return 8;
+    }
+    // The new mesh's own release still deletes its buffers.
+    ClearLastFailure();
+    fresh.Release();
+    if (GetLastFailure()[0] != '\0') return 9;
+    for (GLuint name : names)
+        if (isBuffer(name)) return 10;
+    DeleteOGLWindow();
+    return 0;
+}
+TestSupport::ChildEntry releaseInANewContext("release-in-a-new-context", ReleaseInANewContextEntry);
+
+TEST(VBORelease, InAnotherContextForgetsTheNamesAndDeletesNothing)
+{
+    const TestSupport::ChildResult result = TestSupport::RunChild("release-in-a-new-context");
+    ASSERT_TRUE(result.finished);
+    EXPECT_EQ(result.exitCode, 0u);
 }
 
 // Draws into the back buffer with identity transforms: clip space equals the window.

@@ -41,11 +41,17 @@ bool HoldsBuffers(const GenVBO& VBO)
     return VBO.VBOVertices != 0 || VBO.VBONormal != 0 || VBO.VBOTexCoords != 0;
 }
 
+void ForgetBuffers(GenVBO& VBO)
+{
+    VBO.VBOVertices = VBO.VBONormal = VBO.VBOTexCoords = 0;
+    VBO.VBOContext = nullptr;
+}
+
 void DeleteBuffers(const Tarvik::VertexBufferFunctions& gl, GenVBO& VBO)
 {
     const GLuint names[3] = {VBO.VBOVertices, VBO.VBONormal, VBO.VBOTexCoords};
     gl.DeleteBuffers(3, names);
-    VBO.VBOVertices = VBO.VBONormal = VBO.VBOTexCoords = 0;
+    ForgetBuffers(VBO);
 }
 
 } // namespace
@@ -85,20 +91,29 @@ void GenVBO::SetVBO()
                       static_cast<unsigned long long>(count) * 32u);
         return;
     }
+    VBOContext = wglGetCurrentContext();
     FreeMem();
 }
 
 void GenVBO::Release()
 {
     if (HoldsBuffers(*this)) {
-        // Names of another (or no) context cannot be deleted here; kept for a later call.
+        // Without a context they cannot be deleted now; kept for a call in their own.
         if (!Tarvik::HasVertexBufferObjects()) {
             Tarvik::ReportFailure("Release: no rendering context with vertex buffer objects "
                                   "is current; the buffer objects are kept");
             FreeMem();
             return;
         }
-        DeleteBuffers(Tarvik::VertexBuffers(), *this);
+        // In another context the same names may be another mesh's: deleting them there would
+        // destroy its buffers. These stay with their own context and go with it.
+        if (VBOContext != nullptr && VBOContext != wglGetCurrentContext()) {
+            Tarvik::ReportFailure("Release: the buffer objects belong to another rendering "
+                                  "context; their names are forgotten, nothing is deleted");
+            ForgetBuffers(*this);
+        } else {
+            DeleteBuffers(Tarvik::VertexBuffers(), *this);
+        }
     }
     FreeMem();
     VertCount = 0;

@@ -50,6 +50,9 @@ struct TARVIK_API GenVBO {
     GLuint VBONormal = 0;
     /// Name of the buffer object holding the texture coordinates; 0 until SetVBO().
     GLuint VBOTexCoords = 0;
+    /// The rendering context the buffer objects were made in (current at SetVBO()); buffer
+    /// names mean something only there. nullptr until SetVBO() and after Release().
+    HGLRC VBOContext = nullptr;
 
     /// Uploads the first #VertCount elements of the three arrays into three new buffer objects
     /// (static draw, tightly packed: 12 bytes a position or normal, 8 a texture coordinate),
@@ -72,13 +75,17 @@ struct TARVIK_API GenVBO {
     /// Releases the three client arrays (SetVBO() does this after uploading). #VertCount and
     /// the buffer names are kept.
     void FreeMem();
-    /// Deletes the mesh's three buffer objects in the current rendering context, sets their
-    /// names and #VertCount to 0 and frees the arrays: the object is then as a default GenVBO,
-    /// ready to be filled and uploaded again. Harmless on a mesh never uploaded (it only frees
-    /// the arrays). With buffer names but no rendering context current (or one without vertex
-    /// buffer objects), it frees the arrays, keeps the names and #VertCount, and records a
-    /// reason for Tarvik::GetLastFailure(): call it again with the context current. Copies of
-    /// the object that hold the same names must not draw afterwards.
+    /// Deletes the mesh's three buffer objects in the rendering context that made them (current
+    /// now), sets their names, #VBOContext and #VertCount to 0 and frees the arrays: the object
+    /// is then as a default GenVBO, ready to be filled and uploaded again. Harmless on a mesh
+    /// never uploaded (it only frees the arrays). With buffer names but no rendering context
+    /// current (or one without vertex buffer objects), it frees the arrays, keeps the names and
+    /// #VertCount, and records a reason for Tarvik::GetLastFailure(): call it again with the
+    /// context current. With another context current (the one that made them is gone, as after
+    /// DeleteOGLWindow() and CreateOGLWindow(), or is not current), it deletes nothing, since
+    /// the same names may be another mesh's there, and forgets the names as if released,
+    /// recording why; the buffers go with their own context. Copies of the object that hold the
+    /// same names must not draw afterwards.
     void Release();
     /// \return #VertCount / 3, the number of triangles drawn with GL_TRIANGLES.
     std::int32_t GetNumTriangles() const;

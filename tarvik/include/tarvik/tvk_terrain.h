@@ -220,7 +220,11 @@ struct TARVIK_API TerrainLOD {
     TTerrainStats LastStats() const;
 
     /// Frees everything the object holds, its buffer objects included (rendering context
-    /// current); afterwards it is as new.
+    /// current); afterwards it is as new. The driver may keep a deleted buffer's memory while
+    /// drawing queued before still uses it, and keeps its own allocations for reuse: over the
+    /// first Build → Draw → Release rounds the process's private bytes rise (by some 1 to
+    /// 6 MiB a round with a 1025 × 1025 field under Mesa's llvmpipe), then level off, with or
+    /// without SwapBuffers between rounds; the terrain's own memory is all freed here.
     void Release();
 
 private:
