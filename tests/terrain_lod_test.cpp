@@ -70,10 +70,17 @@ void PlainScene()
 
 bool IsKey(const std::uint8_t* p) { return p[0] > 200 && p[1] < 60 && p[2] > 200; }
 
+// The fields the drawing tests run on: gentle hills with a little noise, and rough fractal
+// terrain like real elevation data.
+enum class Ground { Hills, Fractal };
+
 class TerrainDraw : public TestSupport::WindowFixture {
 protected:
     static constexpr std::int32_t W = 600, H = 450;
     static constexpr float SPACING = 1.0f, SCALE = 0.0005f;
+    // The fractal field's relief is 30 units, 5 % of its width: every view of MIXED_VIEWS stays
+    // above its peaks.
+    static constexpr float FRACTAL_SCALE = 30.0f / 65535;
 
     void SetUp() override
     {
@@ -85,10 +92,22 @@ protected:
     }
     void TearDown() override { Terrain.Release(); }
 
-    // The levels a view draws, chosen again on a separate tree of the same field.
-    std::set<int> LevelsDrawn(double MaxPixelError)
+    static THeightField FieldOf(Ground Kind)
     {
-        const THeightField field = RoughField(W, H, 21);
+        return Kind == Ground::Hills ? RoughField(W, H, 21) : TestSupport::FractalField(W, H, 8);
+    }
+    static float ScaleOf(Ground Kind) { return Kind == Ground::Hills ? SCALE : FRACTAL_SCALE; }
+    // The fractal field stands on a height origin, partly below y = 0.
+    static float OriginOf(Ground Kind) { return Kind == Ground::Hills ? 0.0f : 20000.0f; }
+    void BuildOn(Ground Kind)
+    {
+        ASSERT_TRUE(Terrain.Build(FieldOf(Kind), SPACING, ScaleOf(Kind), OriginOf(Kind)));
+    }
+
+    // The levels a view draws, chosen again on a separate tree of the same field.
+    std::set<int> LevelsDrawn(double MaxPixelError, Ground Kind = Ground::Hills)
+    {
+        const THeightField field = FieldOf(Kind);
         LodTree tree;
         EXPECT_TRUE(BuildLodTree({field.Samples.data(), W, H}, tree));
         PatchSelector selector;
@@ -101,7 +120,8 @@ protected:
         view.ViewportWidth = VIEW_W;
         view.ViewportHeight = VIEW_H;
         std::vector<DrawnPatch> drawn;
-        selector.Select(tree, {SPACING, SCALE}, view, MaxPixelError, drawn);
+        selector.Select(tree, {SPACING, ScaleOf(Kind), OriginOf(Kind)}, view, MaxPixelError,
+                        drawn);
         std::set<int> levels;
         for (const DrawnPatch& p : drawn) levels.insert(p.Key.Level);
         return levels;
@@ -117,33 +137,44 @@ const Eye MIXED_VIEWS[] = {
     {{0, 36, 0}, {10, 30, -30}}, {{100, 120, 100}, {0, 0, 0}},
 };
 
+// Pixels of the key colour below the terrain's top edge in their column: cracks, where the
+// views see terrain without a break from the bottom of the view up.
+int KeyHoles()
+{
+    const std::vector<std::uint8_t> pixels = ReadBackBuffer(0, 0, VIEW_W, VIEW_H);
+    int holes = 0;
+    for (int x = 0; x < VIEW_W; ++x) {
+        int top = -1;
+        for (int y = 0; y < VIEW_H; ++y)
+            if (!IsKey(&pixels[(std::size_t(y) * VIEW_W + x) * 4])) top = y;
+        for (int y = 0; y < top; ++y) holes += IsKey(&pixels[(std::size_t(y) * VIEW_W + x) * 4]);
+    }
+    return holes;
+}
+
 TEST_F(TerrainDraw, NoKeyColourShowsThroughBetweenPatchesOfDifferentDetail)
 {
-    for (const double tolerance : {1.0, 3.0, 8.0}) {
-        for (const Eye& e : MIXED_VIEWS) {
-            SCOPED_TRACE(testing::Message() << "eye " << e.eye[0] << " " << e.eye[1] << " "
-                                            << e.eye[2] << " tolerance " << tolerance);
-            PlainScene();
-            LookFrom(e);
-            Terrain.Draw(float(tolerance));
-            // At a pixel this small field is drawn whole at full resolution; looser, it mixes.
-            if (tolerance > 1) {
-                EXPECT_GE(LevelsDrawn(tolerance).size(), 2u)
-                    << "the view should mix levels of detail";
+    for (const Ground ground : {Ground::Hills, Ground::Fractal}) {
+        BuildOn(ground);
+        for (const double tolerance : {1.0, 3.0, 8.0}) {
+            for (const Eye& e : MIXED_VIEWS) {
+                SCOPED_TRACE(testing::Message()
+                             << (ground == Ground::Hills ? "hills" : "fractal") << " eye "
+                             << e.eye[0] << " " << e.eye[1] << " " << e.eye[2] << " tolerance "
+                             << tolerance);
+                PlainScene();
+                LookFrom(e);
+                Terrain.Draw(float(tolerance));
+                // At a pixel this small field is drawn whole at full resolution; looser, it mixes.
+                if (tolerance > 1) {
+                    EXPECT_GE(LevelsDrawn(tolerance, ground).size(), 2u)
+                        << "the view should mix levels of detail";
+                }
+                EXPECT_GT(Terrain.LastStats().Patches, 1);
+                EXPECT_EQ(KeyHoles(), 0);
+                EXPECT_FALSE(IsKey(ReadBackBuffer(VIEW_W / 2, 0, 1, 1).data()))
+                    << "the bottom of the view should show terrain";
             }
-            EXPECT_GT(Terrain.LastStats().Patches, 1);
-            const std::vector<std::uint8_t> pixels = ReadBackBuffer(0, 0, VIEW_W, VIEW_H);
-            int holes = 0;
-            for (int x = 0; x < VIEW_W; ++x) {
-                int top = -1;
-                for (int y = 0; y < VIEW_H; ++y)
-                    if (!IsKey(&pixels[(std::size_t(y) * VIEW_W + x) * 4])) top = y;
-                for (int y = 0; y < top; ++y)
-                    holes += IsKey(&pixels[(std::size_t(y) * VIEW_W + x) * 4]);
-            }
-            EXPECT_EQ(holes, 0);
-            EXPECT_FALSE(IsKey(&pixels[(std::size_t(0) * VIEW_W + VIEW_W / 2) * 4]))
-                << "the bottom of the view should show terrain";
         }
     }
 }
@@ -196,15 +227,19 @@ TEST_F(TerrainDraw, DrawnSurfaceStaysWithinTheOnScreenErrorOfTheFullSurface)
 {
     // Rasterisation and depth quantisation add up to about a pixel on top of the bound.
     const double RASTER_SLACK = 1.0;
-    for (const Eye& e : MIXED_VIEWS) {
-        SCOPED_TRACE(testing::Message()
-                     << "eye " << e.eye[0] << " " << e.eye[1] << " " << e.eye[2]);
-        for (const double tolerance : {1.0, 2.0}) {
-            PlainScene();
-            LookFrom(e);
-            Terrain.Draw(float(tolerance));
-            EXPECT_LE(MeasuredPixelError(Terrain), tolerance + RASTER_SLACK)
-                << "tolerance " << tolerance;
+    for (const Ground ground : {Ground::Fractal, Ground::Hills}) {
+        BuildOn(ground);
+        for (const Eye& e : MIXED_VIEWS) {
+            SCOPED_TRACE(testing::Message() << (ground == Ground::Hills ? "hills" : "fractal")
+                                            << " eye " << e.eye[0] << " " << e.eye[1] << " "
+                                            << e.eye[2]);
+            for (const double tolerance : {1.0, 2.0, 4.0}) {
+                PlainScene();
+                LookFrom(e);
+                Terrain.Draw(float(tolerance));
+                EXPECT_LE(MeasuredPixelError(Terrain), tolerance + RASTER_SLACK)
+                    << "tolerance " << tolerance;
+            }
         }
     }
     // The measurement sees a coarse surface: a loose tolerance shows errors well past the
@@ -235,6 +270,166 @@ TEST_F(TerrainDraw, AViewThatSeesNoneOfTheFieldDrawsNothing)
         for (std::size_t i = 0; i < pixels.size(); i += 4) drawn += !IsKey(&pixels[i]);
         EXPECT_EQ(drawn, 0);
     }
+}
+
+// ---------------------------------------------------------------- triangle budget
+
+TEST_F(TerrainDraw, ATriangleBudgetCoarsensTheViewEvenlyAndReportsTheBoundItMeets)
+{
+    const double RASTER_SLACK = 1.0, ASKED = 1.0;
+    EXPECT_EQ(Terrain.LastStats().PixelError, 0.0f) << "before any Draw";
+    const auto draw = [&](const Eye& View, double Tolerance) {
+        PlainScene();
+        LookFrom(View);
+        Terrain.Draw(float(Tolerance));
+        return Terrain.LastStats();
+    };
+    for (const Ground ground : {Ground::Fractal, Ground::Hills}) {
+        BuildOn(ground);
+        for (const Eye& e : {MIXED_VIEWS[0], MIXED_VIEWS[1], MIXED_VIEWS[3]}) {
+            SCOPED_TRACE(testing::Message() << (ground == Ground::Hills ? "hills" : "fractal")
+                                            << " eye " << e.eye[0] << " " << e.eye[1] << " "
+                                            << e.eye[2]);
+            Terrain.SetTriangleBudget(0);
+            const TTerrainStats free = draw(e, ASKED);
+            EXPECT_EQ(free.PixelError, float(ASKED));
+            for (const std::int64_t budget :
+                 {free.Triangles, free.Triangles / 3, free.Triangles / 10}) {
+                SCOPED_TRACE(testing::Message() << "budget " << budget << " of " << free.Triangles);
+                Terrain.SetTriangleBudget(budget);
+                const TTerrainStats capped = draw(e, ASKED);
+                EXPECT_LE(capped.Triangles, budget);
+                EXPECT_EQ(KeyHoles(), 0);
+                // Honest: the drawn surface keeps the bound reported.
+                EXPECT_LE(MeasuredPixelError(Terrain), capped.PixelError + RASTER_SLACK);
+                if (budget == free.Triangles) {
+                    EXPECT_EQ(capped.PixelError, float(ASKED)) << "it fits as asked";
+                    continue;
+                }
+                EXPECT_GT(capped.PixelError, ASKED);
+                // Tight: the same view without a budget fits at a little more than the bound
+                // reported, and does not at a little less.
+                Terrain.SetTriangleBudget(0);
+                EXPECT_LE(draw(e, 1.05 * capped.PixelError).Triangles, budget);
+                EXPECT_GT(draw(e, capped.PixelError / 1.1).Triangles, budget);
+            }
+            // A budget below the coarsest choice draws that choice and says what it meets.
+            Terrain.SetTriangleBudget(0);
+            const TTerrainStats coarsest = draw(e, std::numeric_limits<double>::infinity());
+            Terrain.SetTriangleBudget(1);
+            const TTerrainStats tiny = draw(e, ASKED);
+            EXPECT_EQ(tiny.Triangles, coarsest.Triangles);
+            EXPECT_GT(tiny.PixelError, ASKED);
+            EXPECT_EQ(KeyHoles(), 0);
+            Terrain.SetTriangleBudget(0);
+        }
+    }
+}
+
+TEST_F(TerrainDraw, TriangleBudgetRefusesNegativesAndBelongsToTheTerrainBuilt)
+{
+    TerrainLOD empty;
+    ClearLastFailure();
+    empty.SetTriangleBudget(1000);
+    EXPECT_NE(std::string(GetLastFailure()).find("no terrain"), std::string::npos);
+    PlainScene();
+    LookFrom(MIXED_VIEWS[0]);
+    Terrain.Draw(1);
+    const std::int64_t free = Terrain.LastStats().Triangles;
+    ASSERT_GT(free, 3000);
+    Terrain.SetTriangleBudget(free / 3);
+    for (const std::int64_t refused : {std::int64_t(-1), std::numeric_limits<std::int64_t>::min()}) {
+        ClearLastFailure();
+        Terrain.SetTriangleBudget(refused);
+        EXPECT_STRNE(GetLastFailure(), "") << refused;
+        PlainScene();
+        Terrain.Draw(1);
+        EXPECT_LE(Terrain.LastStats().Triangles, free / 3) << "the budget before stays";
+    }
+    // A new terrain starts without one.
+    BuildOn(Ground::Hills);
+    PlainScene();
+    Terrain.Draw(1);
+    EXPECT_EQ(Terrain.LastStats().Triangles, free);
+    EXPECT_EQ(Terrain.LastStats().PixelError, 1.0f);
+}
+
+// Views that cannot put anything on the screen draw nothing at all; once they chose every patch
+// at full resolution, the slowest frame there is.
+TEST_F(TerrainDraw, ADegenerateViewDrawsNothingAndSaysWhy)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* What;
+        std::function<void()> Spoil; // applied to the ordinary view
+        const char* Reason;          // part of the reason recorded, or nullptr for none needed
+    };
+    const Case cases[] = {
+        {"all-zero projection",
+         [] {
+             const double zero[16] = {};
+             glMatrixMode(GL_PROJECTION);
+             glLoadMatrixd(zero);
+             glMatrixMode(GL_MODELVIEW);
+         },
+         "flattens"},
+        {"all-NaN modelview",
+         [&] {
+             double all[16];
+             std::fill(std::begin(all), std::end(all), nan);
+             glLoadMatrixd(all);
+         },
+         "not finite"},
+        {"one NaN in the projection",
+         [&] {
+             double p[16];
+             glGetDoublev(GL_PROJECTION_MATRIX, p);
+             p[5] = nan;
+             glMatrixMode(GL_PROJECTION);
+             glLoadMatrixd(p);
+             glMatrixMode(GL_MODELVIEW);
+         },
+         "not finite"},
+        {"infinite translation", [&] { glTranslated(inf, 0, 0); }, "not finite"},
+        {"infinite scale", [&] { glScaled(1, inf, 1); }, "not finite"},
+        {"scaled to nothing", [] { glScaled(0, 0, 0); }, "flattens"},
+        {"w zero everywhere",
+         [] {
+             const double flat[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0};
+             glMatrixMode(GL_PROJECTION);
+             glLoadMatrixd(flat);
+             glMatrixMode(GL_MODELVIEW);
+         },
+         "flattens"},
+        {"an empty viewport", [] { glViewport(0, 0, 0, 0); }, "viewport"},
+        {"a projection turned inside out (w < 0 before every point)",
+         [] {
+             const double negate[16] = {-1, 0, 0, 0, 0, -1, 0, 0, 0, 0, -1, 0, 0, 0, 0, -1};
+             glMatrixMode(GL_PROJECTION);
+             glMultMatrixd(negate);
+             glMatrixMode(GL_MODELVIEW);
+         },
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        PlainScene();
+        LookFrom(MIXED_VIEWS[0]);
+        Terrain.Draw(2);
+        ASSERT_GT(Terrain.LastStats().Triangles, 0) << "the ordinary view draws";
+        c.Spoil();
+        ClearLastFailure();
+        Terrain.Draw(2);
+        EXPECT_EQ(Terrain.LastStats().Triangles, 0);
+        EXPECT_EQ(Terrain.LastStats().Patches, 0);
+        if (c.Reason != nullptr) {
+            EXPECT_NE(std::string(GetLastFailure()).find(c.Reason), std::string::npos)
+                << "reason: " << GetLastFailure();
+        }
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    }
+    glViewport(0, 0, VIEW_W, VIEW_H);
 }
 
 // ---------------------------------------------------------------- occlusion culling
@@ -316,28 +511,44 @@ Eye OverGround(const TerrainLOD& Terrain, double X, double Z, double Height, dou
 
 // The lit picture of a view and the statistics of drawing it.
 std::pair<TTerrainStats, Picture> LitPicture(TerrainLOD& Terrain, const Eye& View,
-                                             double Tolerance)
+                                             double Tolerance, bool CullBackFaces = false)
 {
     LitScene();
     LookFrom(View);
+    if (CullBackFaces) {
+        // Counter-clockwise seen from above is counter-clockwise on the screen for these views.
+        glFrontFace(GL_CCW);
+        glCullFace(GL_BACK);
+        glEnable(GL_CULL_FACE);
+    }
     Terrain.Draw(float(Tolerance));
+    glDisable(GL_CULL_FACE);
     return {Terrain.LastStats(), ReadPicture()};
 }
 
 // Draws the view with occlusion culling off and on and compares the pictures; returns the
-// statistics of both draws.
+// statistics of both draws. Where culling applies it leaves out hidden parts and undersides: the
+// picture equals the one drawn whole with back faces culled, depth for depth. Undersides show
+// only at single samples exactly on a crest's edge, which on gentle terrain lie on a silhouette
+// (Rough false).
 std::pair<TTerrainStats, TTerrainStats> DrawBothWays(TerrainLOD& Terrain, const Eye& View,
-                                                     double Tolerance)
+                                                     double Tolerance, bool Rough = false)
 {
     Terrain.SetOcclusionCulling(false);
     const auto [all, every] = LitPicture(Terrain, View, Tolerance);
+    const Picture fronts = LitPicture(Terrain, View, Tolerance, true).second;
     Terrain.SetOcclusionCulling(true);
     const auto [culled, some] = LitPicture(Terrain, View, Tolerance);
     EXPECT_EQ(all.HiddenPatches, 0);
     EXPECT_EQ(culled.Patches + culled.HiddenPatches, all.Patches);
-    // Undersides are culled too: they show only where a sample lies on a crest's edge exactly.
+    // Where culling applies it matches the picture without undersides, elsewhere the whole one.
+    EXPECT_EQ(std::min(PixelsShowingSomethingElse(fronts, some).All,
+                       PixelsShowingSomethingElse(every, some).All),
+              0);
     const DifferentSurfaces different = PixelsShowingSomethingElse(every, some);
-    EXPECT_EQ(different.AwayFromSilhouettes, 0);
+    if (!Rough) {
+        EXPECT_EQ(different.AwayFromSilhouettes, 0);
+    }
     EXPECT_LE(different.All, 8);
     EXPECT_LE(PixelsOfAnotherColour(every, some), VIEW_W * VIEW_H / 10000);
     return {all, culled};
@@ -394,11 +605,15 @@ TEST_F(TerrainDraw, OcclusionCullingLeavesEveryPixelAsItWas)
         }
     }
     // Low views anywhere over the field, in any direction, just over the ground or higher, over
-    // the hills and over the same hills six times as steep.
+    // the hills, over the same hills six times as steep, and over rough fractal terrain whose
+    // relief is a tenth of its width.
     TestSupport::CaseNumbers numbers = {7};
-    for (int n = 0; n < 32; ++n) {
+    for (int n = 0; n < 48; ++n) {
         if (n == 16) {
             ASSERT_TRUE(Terrain.Build(RoughField(W, H, 21), SPACING, 6 * SCALE));
+        }
+        if (n == 32) {
+            ASSERT_TRUE(Terrain.Build(FieldOf(Ground::Fractal), SPACING, 2 * FRACTAL_SCALE));
         }
         const double x = (numbers.Next() - 0.5) * 560, z = (numbers.Next() - 0.5) * 420;
         const double turn = numbers.Next() * 6.2832, height = 1 + 12 * numbers.Next();
@@ -406,7 +621,7 @@ TEST_F(TerrainDraw, OcclusionCullingLeavesEveryPixelAsItWas)
                                     300 * std::sin(turn), 40 * numbers.Next() - 10);
         SCOPED_TRACE(testing::Message() << "eye " << view.eye[0] << " " << view.eye[1] << " "
                                         << view.eye[2] << " turned " << turn);
-        DrawBothWays(Terrain, view, 1 + 3 * numbers.Next());
+        DrawBothWays(Terrain, view, 1 + 3 * numbers.Next(), n >= 32);
     }
     glDisable(GL_LIGHTING);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));

@@ -1,6 +1,7 @@
 // The terrain's level-of-detail structure and queries, without a window: the patch triangles
 // and their joins, the error bounds against the surfaces they bound, the vertices, the choice
 // of patches for a view, and the height and ray queries against brute force.
+#include "terrain_lod_budget.h"
 #include "terrain_lod_occlusion.h"
 #include "terrain_lod_tree.h"
 #include "support/terrain_fields.h"
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <map>
 #include <set>
@@ -115,15 +117,27 @@ double FullAt(const SampleGrid& Grid, double c, double r)
                   : h00 + v * (h01 - h00) + u * (h11 - h01);
 }
 
-// The largest |patch surface − full surface| over a quarter-sample lattice, and over samples.
-double PatchDeviation(const SampleGrid& Grid, const LodTree& Tree, const PatchKey& Key, int Mask,
-                      const std::vector<std::uint16_t>& Indices)
+// The largest |patch surface − full surface| over a quarter-sample lattice, and over samples,
+// over the whole patch or over one of its parts (squares of two quads a side).
+double PatchDeviation(const SampleGrid& Grid, const LodTree& Tree, const PatchKey& Key,
+                      const std::vector<std::uint16_t>& Indices, int Part = -1)
 {
     const LodLevel& level = Tree.Levels[std::size_t(Key.Level)];
     const std::int32_t c0 = Key.Column * level.Span(), r0 = Key.Row * level.Span();
-    (void)Mask;
     double worst = 0;
     for (std::size_t t = 0; t < Indices.size(); t += 3) {
+        if (Part >= 0) {
+            // The centroid, in half steps, lies inside the triangle's quad: four half steps to
+            // a part.
+            std::int32_t across = 0, deep = 0;
+            for (int k = 0; k < 3; ++k) {
+                std::int32_t i2, j2;
+                PatchVertexHalfSteps(Indices[t + k], i2, j2);
+                across += i2;
+                deep += j2;
+            }
+            if (across / 12 + deep / 12 * PARTS_ACROSS != Part) continue;
+        }
         double c[3], r[3], h[3];
         for (int k = 0; k < 3; ++k) {
             std::int32_t i2, j2;
@@ -151,6 +165,37 @@ double PatchDeviation(const SampleGrid& Grid, const LodTree& Tree, const PatchKe
     return worst;
 }
 
+// The largest gap a midpoint on one of the sides in Mask opens against the straight side
+// between its two neighbours, in height steps.
+double LargestMidpointGap(const SampleGrid& Grid, const LodTree& Tree, const PatchKey& Key,
+                          int Mask)
+{
+    const LodLevel& level = Tree.Levels[std::size_t(Key.Level)];
+    const std::int32_t c0 = Key.Column * level.Span(), r0 = Key.Row * level.Span();
+    const auto at = [&](std::int32_t i2, std::int32_t j2, double& c, double& r) {
+        c = PatchCoordinate(c0, level.Step, i2, Grid.Width - 1);
+        r = PatchCoordinate(r0, level.Step, j2, Grid.Height - 1);
+        return double(Grid.At(std::int32_t(c), std::int32_t(r)));
+    };
+    double gap = 0;
+    for (int v = PATCH_GRID_VERTICES; v < PATCH_VERTICES; ++v) {
+        const int side = (v - PATCH_GRID_VERTICES) / PATCH_CELLS;
+        if (!(Mask >> side & 1)) continue;
+        std::int32_t i2, j2;
+        PatchVertexHalfSteps(v, i2, j2);
+        const bool alongRow = side == SIDE_FIRST_ROW || side == SIDE_LAST_ROW;
+        double cm, rm, ca, ra, cb, rb;
+        const double hm = at(i2, j2, cm, rm);
+        const double ha = alongRow ? at(i2 - 1, j2, ca, ra) : at(i2, j2 - 1, ca, ra);
+        const double hb = alongRow ? at(i2 + 1, j2, cb, rb) : at(i2, j2 + 1, cb, rb);
+        const double length = alongRow ? cb - ca : rb - ra;
+        if (length == 0) continue;
+        const double t = (alongRow ? cm - ca : rm - ra) / length;
+        gap = std::max(gap, std::fabs(hm - (ha + (hb - ha) * t)));
+    }
+    return gap;
+}
+
 TEST(LodTree, BoundsHoldForEveryPatchWithAndWithoutJoins)
 {
     // Sides of 2^n + 1 and others, so patches past the last sample fold onto the border.
@@ -158,6 +203,9 @@ TEST(LodTree, BoundsHoldForEveryPatchWithAndWithoutJoins)
                                                            {129, 129}, {100, 3}, {97, 161}};
     std::vector<THeightField> fields;
     for (const auto& [w, h] : sizes) fields.push_back(RoughField(w, h, std::uint32_t(w * 7 + h)));
+    // Rough fractal terrain, square and not.
+    fields.push_back(TestSupport::FractalField(129, 129, 3));
+    fields.push_back(TestSupport::FractalField(97, 161, 4));
     // Flat, with a rise beside a dip on a patch side: the dip's midpoint pulls the joined
     // surface down where the unjoined one already misses the rise, so both errors add up.
     THeightField riseBesideDip;
@@ -166,7 +214,11 @@ TEST(LodTree, BoundsHoldForEveryPatchWithAndWithoutJoins)
     riseBesideDip.Samples[1 * 129 + 2] = 31000; // (2, 1)
     riseBesideDip.Samples[0 * 129 + 2] = 29000; // (2, 0), a midpoint of the level-2 patch's side
     fields.push_back(riseBesideDip);
-    const std::vector<std::uint16_t> plain = PatchTriangles(0), joined = PatchTriangles(15);
+    const std::vector<std::uint16_t> plain = PatchTriangles(0);
+    // Each side joined alone, and all four.
+    const int masks[] = {1, 2, 4, 8, 15};
+    std::vector<std::vector<std::uint16_t>> joined;
+    for (const int mask : masks) joined.push_back(PatchTriangles(mask));
     for (const THeightField& field : fields) {
         const std::int32_t w = field.Width, h = field.Height;
         SCOPED_TRACE(testing::Message() << w << " x " << h);
@@ -185,10 +237,31 @@ TEST(LodTree, BoundsHoldForEveryPatchWithAndWithoutJoins)
                     const PatchKey key = {std::int32_t(l), col, row};
                     const std::size_t i = level.Index(col, row);
                     const double bound = level.Error[i];
-                    EXPECT_LE(PatchDeviation(grid, tree, key, 0, plain), bound + 1e-3);
-                    EXPECT_LE(PatchDeviation(grid, tree, key, 15, joined),
-                              level.JoinedError(i) + 1e-3);
-                    EXPECT_LE(level.JoinedError(i), bound + level.JoinError[i]);
+                    EXPECT_LE(PatchDeviation(grid, tree, key, plain), bound + 1e-3);
+                    for (std::size_t m = 0; m < joined.size(); ++m) {
+                        SCOPED_TRACE(testing::Message() << "sides joined " << masks[m]);
+                        const double withJoins = level.JoinedError(i, masks[m]);
+                        EXPECT_LE(PatchDeviation(grid, tree, key, joined[m]), withJoins + 1e-3);
+                        // No looser than the bound and the largest gap a midpoint opens, but for
+                        // the rounding to 255ths of the sample range.
+                        const double step = (double(level.High[i]) - level.Low[i]) / 255;
+                        EXPECT_LE(withJoins, bound +
+                                                 LargestMidpointGap(grid, tree, key, masks[m]) +
+                                                 step + 0.03);
+                    }
+                    // Each part within its own bound; along joined sides, with the midpoints.
+                    for (int part = 0; l > 0 && part < PARTS; ++part) {
+                        const double own = level.PartBound(i, part);
+                        EXPECT_LE(own, bound);
+                        EXPECT_LE(PatchDeviation(grid, tree, key, plain, part), own + 1e-3)
+                            << "part " << part;
+                        for (std::size_t m = 0; m < joined.size(); ++m) {
+                            const double sides = level.JoinedPart(i, masks[m], part);
+                            EXPECT_LE(PatchDeviation(grid, tree, key, joined[m], part),
+                                      std::max(own, sides) + 1e-3)
+                                << "part " << part << " sides joined " << masks[m];
+                        }
+                    }
                     // The sample range covers the patch.
                     const std::int32_t c0 = col * level.Span(), r0 = row * level.Span();
                     for (std::int32_t r = r0; r <= std::min(r0 + level.Span(), h - 1); ++r)
@@ -203,18 +276,29 @@ TEST(LodTree, BoundsHoldForEveryPatchWithAndWithoutJoins)
 
 TEST(LodTree, BoundsAreExactWhereNoQuadIsCut)
 {
-    const THeightField field = RoughField(129, 129, 5);
-    const SampleGrid grid = GridOf(field);
-    LodTree tree;
-    ASSERT_TRUE(BuildLodTree(grid, tree));
-    const std::vector<std::uint16_t> plain = PatchTriangles(0);
-    for (std::size_t l = 1; l < tree.Levels.size(); ++l) {
-        const LodLevel& level = tree.Levels[l];
-        for (std::int32_t row = 0; row < level.NodesDeep; ++row)
-            for (std::int32_t col = 0; col < level.NodesAcross; ++col)
-                EXPECT_NEAR(PatchDeviation(grid, tree, {std::int32_t(l), col, row}, 0, plain),
-                            level.Error[level.Index(col, row)], 0.02)
-                    << "level " << l << " patch " << col << ", " << row;
+    // A part's bound is kept in 255ths of its patch's sample range, rounded up.
+    for (const THeightField& field :
+         {RoughField(129, 129, 5), TestSupport::FractalField(129, 129, 6)}) {
+        const SampleGrid grid = GridOf(field);
+        LodTree tree;
+        ASSERT_TRUE(BuildLodTree(grid, tree));
+        const std::vector<std::uint16_t> plain = PatchTriangles(0);
+        for (std::size_t l = 1; l < tree.Levels.size(); ++l) {
+            const LodLevel& level = tree.Levels[l];
+            for (std::int32_t row = 0; row < level.NodesDeep; ++row)
+                for (std::int32_t col = 0; col < level.NodesAcross; ++col) {
+                    SCOPED_TRACE(testing::Message()
+                                 << "level " << l << " patch " << col << ", " << row);
+                    const PatchKey key = {std::int32_t(l), col, row};
+                    const std::size_t i = level.Index(col, row);
+                    EXPECT_NEAR(PatchDeviation(grid, tree, key, plain), level.Error[i], 0.02);
+                    const double step = (double(level.High[i]) - level.Low[i]) / 255;
+                    for (int part = 0; part < PARTS; ++part)
+                        EXPECT_NEAR(PatchDeviation(grid, tree, key, plain, part),
+                                    level.PartBound(i, part), step + 0.02)
+                            << "part " << part;
+                }
+        }
     }
 }
 
@@ -341,78 +425,141 @@ std::set<std::pair<std::int32_t, std::int32_t>> SideVertices(const LodTree& Tree
 
 TEST(PatchSelector, DrawnPatchesMeetVertexForVertexAndKeepTheirBound)
 {
-    const THeightField field = RoughField(1100, 700, 11);
-    const SampleGrid grid = GridOf(field);
-    LodTree tree;
-    ASSERT_TRUE(BuildLodTree(grid, tree));
-    const FieldPlacement place = {1.0, 0.0005};
-    PatchSelector selector;
-    ASSERT_TRUE(selector.Prepare(tree));
-    const LookAt views[] = {
-        {{0, 30, 340}, {0, 10, 0}},        // low, along the field
-        {{-500, 40, 300}, {100, 10, -50}}, // from a corner, across
-        {{30, 300, 20}, {0, 0, 0}},        // high, looking down: near and far alike
-        {{540, 25, -330}, {0, 15, 0}},     // at the far corner, looking back
-    };
-    for (const double tolerance : {1.0, 4.0}) {
-        for (const LookAt& look : views) {
-            SCOPED_TRACE(testing::Message() << "eye " << look.eye[0] << " tolerance " << tolerance);
-            const ViewClip view = PerspectiveView(look);
-            std::vector<DrawnPatch> drawn;
-            selector.Select(tree, place, view, tolerance, drawn);
-            ASSERT_FALSE(drawn.empty());
-            std::set<std::int32_t> levels;
-            for (const DrawnPatch& p : drawn) {
-                levels.insert(p.Key.Level);
-                const LodLevel& level = tree.Levels[std::size_t(p.Key.Level)];
-                const std::size_t i = level.Index(p.Key.Column, p.Key.Row);
-                const double error =
-                    (p.Mask != 0 ? level.JoinedError(i) : level.Error[i]) * place.HeightScale;
-                if (p.Key.Level > 0) {
-                    EXPECT_LE(ProjectedError(view, PatchBounds(tree, place, p.Key), error),
-                              tolerance);
+    for (const THeightField& field :
+         {RoughField(1100, 700, 11), TestSupport::FractalField(1100, 700, 12)}) {
+        const SampleGrid grid = GridOf(field);
+        LodTree tree;
+        ASSERT_TRUE(BuildLodTree(grid, tree));
+        const FieldPlacement place = {1.0, 0.0005};
+        PatchSelector selector;
+        ASSERT_TRUE(selector.Prepare(tree));
+        const LookAt views[] = {
+            {{0, 30, 340}, {0, 10, 0}},        // low, along the field
+            {{-500, 40, 300}, {100, 10, -50}}, // from a corner, across
+            {{30, 300, 20}, {0, 0, 0}},        // high, looking down: near and far alike
+            {{540, 25, -330}, {0, 15, 0}},     // at the far corner, looking back
+        };
+        for (const double tolerance : {1.0, 4.0}) {
+            for (const LookAt& look : views) {
+                SCOPED_TRACE(testing::Message()
+                             << "eye " << look.eye[0] << " tolerance " << tolerance);
+                const ViewClip view = PerspectiveView(look);
+                std::vector<DrawnPatch> drawn;
+                selector.Select(tree, place, view, tolerance, drawn);
+                ASSERT_FALSE(drawn.empty());
+                std::set<std::int32_t> levels;
+                for (const DrawnPatch& p : drawn) {
+                    levels.insert(p.Key.Level);
+                    const LodLevel& level = tree.Levels[std::size_t(p.Key.Level)];
+                    const std::size_t i = level.Index(p.Key.Column, p.Key.Row);
+                    const double error = level.JoinedError(i, p.Mask) * place.HeightScale;
+                    // Within the bound part by part, which is never looser than the whole patch
+                    // at its nearest point.
+                    const double inf = std::numeric_limits<double>::infinity();
+                    const double parts =
+                        PatchScreenError(tree, place, view, p.Key, p.Mask, inf);
+                    EXPECT_LE(parts, tolerance);
+                    EXPECT_LE(parts, ProjectedError(view, PatchBounds(tree, place, p.Key), error));
                 }
-            }
-            if (look.eye[1] < 100) {
-                EXPECT_GE(levels.size(), 2u) << "a low view mixes levels of detail";
-            }
-            // Where two drawn patches share part of a side, they have the same vertices there.
-            const auto touches = [&](const DrawnPatch& a, const DrawnPatch& b) {
-                const PatchBox x = PatchBounds(tree, place, a.Key),
-                               y = PatchBounds(tree, place, b.Key);
-                return x.Min[0] <= y.Max[0] && y.Min[0] <= x.Max[0] && x.Min[2] <= y.Max[2] &&
-                       y.Min[2] <= x.Max[2];
-            };
-            for (const DrawnPatch& a : drawn)
-                for (const DrawnPatch& b : drawn) {
-                    if (&a == &b || !touches(a, b)) continue;
-                    for (int side = 0; side < 4; ++side) {
-                        const auto sa = SideVertices(tree, a, side);
-                        const int facing = side ^ 1;
-                        const auto sb = SideVertices(tree, b, facing);
-                        std::vector<std::pair<std::int32_t, std::int32_t>> shared;
-                        std::set_intersection(sa.begin(), sa.end(), sb.begin(), sb.end(),
-                                              std::back_inserter(shared));
-                        if (shared.size() < 2) continue; // not neighbours along this side
-                        const auto within =
-                            [&](const std::set<std::pair<std::int32_t, std::int32_t>>& s) {
-                                std::set<std::pair<std::int32_t, std::int32_t>> part;
-                                for (const auto& v : s)
-                                    if (v >= shared.front() && v <= shared.back()) part.insert(v);
-                                return part;
-                            };
-                        EXPECT_EQ(within(sa), within(sb))
-                            << "level " << a.Key.Level << " patch " << a.Key.Column << ","
-                            << a.Key.Row << " against level " << b.Key.Level << " patch "
-                            << b.Key.Column << "," << b.Key.Row << " side " << side;
+                if (look.eye[1] < 100) {
+                    EXPECT_GE(levels.size(), 2u) << "a low view mixes levels of detail";
+                }
+                // Where two drawn patches share part of a side, they have the same vertices there.
+                const auto touches = [&](const DrawnPatch& a, const DrawnPatch& b) {
+                    const PatchBox x = PatchBounds(tree, place, a.Key),
+                                   y = PatchBounds(tree, place, b.Key);
+                    return x.Min[0] <= y.Max[0] && y.Min[0] <= x.Max[0] && x.Min[2] <= y.Max[2] &&
+                           y.Min[2] <= x.Max[2];
+                };
+                for (const DrawnPatch& a : drawn)
+                    for (const DrawnPatch& b : drawn) {
+                        if (&a == &b || !touches(a, b)) continue;
+                        for (int side = 0; side < 4; ++side) {
+                            const auto sa = SideVertices(tree, a, side);
+                            const int facing = side ^ 1;
+                            const auto sb = SideVertices(tree, b, facing);
+                            std::vector<std::pair<std::int32_t, std::int32_t>> shared;
+                            std::set_intersection(sa.begin(), sa.end(), sb.begin(), sb.end(),
+                                                  std::back_inserter(shared));
+                            if (shared.size() < 2) continue; // not neighbours along this side
+                            const auto within =
+                                [&](const std::set<std::pair<std::int32_t, std::int32_t>>& s) {
+                                    std::set<std::pair<std::int32_t, std::int32_t>> part;
+                                    for (const auto& v : s)
+                                        if (v >= shared.front() && v <= shared.back())
+                                            part.insert(v);
+                                    return part;
+                                };
+                            EXPECT_EQ(within(sa), within(sb))
+                                << "level " << a.Key.Level << " patch " << a.Key.Column << ","
+                                << a.Key.Row << " against level " << b.Key.Level << " patch "
+                                << b.Key.Column << "," << b.Key.Row << " side " << side;
+                        }
                     }
-                }
+            }
+        }
+        // Looking away from the field: nothing.
+        std::vector<DrawnPatch> drawn;
+        selector.Select(tree, place, PerspectiveView({{0, 300, 800}, {0, 300, 2000}}), 1.0,
+                        drawn);
+        EXPECT_TRUE(drawn.empty());
+    }
+}
+
+// ---------------------------------------------------------------- triangle budget
+
+TEST(TriangleBudget, TheBoundFoundFitsIsTheLastChosenAndIsTheLeastThatFits)
+{
+    // Triangles falling as a power of the bound, in steps as a choice of patches gives, with a
+    // floor the coarsest choice cannot go below; and one that rises here and there.
+    const auto power = [](double Exponent, std::int64_t Floor) {
+        return [=](double Bound) {
+            const double count = 2e6 / std::pow(std::max(Bound, 1e-9), Exponent);
+            return std::max(Floor, std::int64_t(count / 128) * 128);
+        };
+    };
+    const auto bumpy = [](double Bound) {
+        const std::int64_t count = std::int64_t(1e6 / std::max(Bound, 1e-9));
+        return count + (std::int64_t(Bound * 10) % 3 == 0 ? count / 20 : 0);
+    };
+    struct Case {
+        const char* What;
+        std::function<std::int64_t(double)> Count;
+        double Asked;
+        std::int64_t Budget;
+    };
+    const Case cases[] = {
+        {"fits as asked", power(1.5, 128), 2, 1000000},
+        {"coarsened, steep", power(2, 128), 1, 20000},
+        {"coarsened, gentle", power(0.7, 128), 1, 50000},
+        {"from full resolution", power(1.2, 128), 0, 300000},
+        {"bumpy", bumpy, 1, 40000},
+        {"below the coarsest", power(1.5, 5000), 1, 1000},
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        double last = -1;
+        int calls = 0;
+        const double bound = BoundWithinBudget(c.Asked, c.Budget, [&](double Bound) {
+            last = Bound;
+            ++calls;
+            return c.Count(Bound);
+        });
+        EXPECT_EQ(last, bound) << "the caller's choice is the one at the bound returned";
+        EXPECT_LE(calls, 40);
+        if (c.Count(inf) > c.Budget) {
+            EXPECT_EQ(bound, inf);
+            continue;
+        }
+        EXPECT_GE(bound, c.Asked);
+        EXPECT_LE(c.Count(bound), c.Budget);
+        if (c.Count(c.Asked) <= c.Budget) {
+            EXPECT_EQ(bound, c.Asked);
+        } else {
+            EXPECT_GT(c.Count(bound / 1.03), c.Budget) << "bound " << bound;
         }
     }
-    // Looking away from the field: nothing.
-    std::vector<DrawnPatch> drawn;
-    selector.Select(tree, place, PerspectiveView({{0, 300, 800}, {0, 300, 2000}}), 1.0, drawn);
-    EXPECT_TRUE(drawn.empty());
 }
 
 // ---------------------------------------------------------------- occlusion culling

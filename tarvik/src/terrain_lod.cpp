@@ -80,6 +80,7 @@ bool TerrainLOD::Build(THeightField&& Field, float Spacing, float HeightScale, f
     if (!BuildLodTree(grid, fresh->Tree) || !fresh->Selector.Prepare(fresh->Tree) ||
         !fresh->Culling.Prepare())
         return false;
+    CountPatchTriangles(fresh->TriangleCounts);
     fresh->Place.Spacing = Spacing;
     fresh->Place.HeightScale = HeightScale;
     fresh->Place.HeightOrigin = HeightOrigin;
@@ -134,6 +135,20 @@ void TerrainLOD::SetOcclusionCulling(bool Enabled)
     State->CullHidden = Enabled;
 }
 
+void TerrainLOD::SetTriangleBudget(std::int64_t MaxTriangles)
+{
+    if (!State) {
+        ReportFailure("Terrain triangle budget: no terrain built yet");
+        return;
+    }
+    if (MaxTriangles < 0) {
+        ReportFailure("Terrain triangle budget: %lld triangles; 0 (no cap) or more are needed",
+                      static_cast<long long>(MaxTriangles));
+        return;
+    }
+    State->TriangleBudget = MaxTriangles;
+}
+
 TTerrainStats TerrainLOD::LastStats() const
 {
     TTerrainStats stats;
@@ -142,6 +157,7 @@ TTerrainStats TerrainLOD::LastStats() const
     stats.Triangles = s.Triangles;
     stats.Patches = s.Patches;
     stats.HiddenPatches = s.HiddenPatches;
+    stats.PixelError = s.PixelError;
     std::size_t indices = 0;
     if (s.IndexBuffer != 0)
         for (const auto& counts : s.MaskCount)

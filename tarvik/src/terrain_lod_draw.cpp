@@ -4,10 +4,12 @@
 // for the detail texture), so a vertex holds only its position and normal.
 #include "failure_report.h"
 #include "gl_extensions.h"
+#include "terrain_lod_budget.h"
 #include "terrain_lod_state.h"
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
 
 namespace TVK_Terrain {
 
@@ -262,6 +264,52 @@ void DrawPatches(TerrainLODState& State, const Tarvik::VertexBufferFunctions& gl
     if (beyond) DrawBeyondCache(State, gl);
 }
 
+// Chooses the view's patches at Bound and leaves out the hidden ones (when Cull); returns whether
+// culling applied. Met, when given, receives the bound the chosen patches meet (hidden ones
+// included), which may be less than Bound.
+bool ChooseAt(TerrainLODState& State, const ViewClip& View, bool Cull, double Bound,
+              double* Met = nullptr)
+{
+    State.HiddenPatches = 0;
+    double start = NowMs();
+    State.Selector.Select(State.Tree, State.Place, View, Bound, State.Drawn);
+    Split.SelectMs += NowMs() - start;
+    if (Met != nullptr) {
+        const double all = std::numeric_limits<double>::infinity();
+        *Met = 0;
+        for (const DrawnPatch& patch : State.Drawn)
+            *Met = std::max(*Met, PatchScreenError(State.Tree, State.Place, View, patch.Key,
+                                                   patch.Mask, all));
+    }
+    start = NowMs();
+    const bool culled = Cull && State.Culling.Cull(State.Grid(), State.Tree, State.Place, View,
+                                                   State.Selector, State.Drawn, State.HiddenPatches);
+    Split.CullMs += NowMs() - start;
+    return culled;
+}
+
+// Chooses the view's patches at MaxPixelError, or, when they take more triangles than the
+// budget, at the least larger bound whose patches fit (counted after culling, as drawn); records
+// the bound met. Returns whether culling applied.
+bool ChooseWithinBudget(TerrainLODState& State, const ViewClip& View, bool Cull,
+                        double MaxPixelError)
+{
+    State.PixelError = float(MaxPixelError);
+    if (State.TriangleBudget <= 0) return ChooseAt(State, View, Cull, MaxPixelError);
+    bool culled = false;
+    double met = 0;
+    const auto choose = [&](double Bound) {
+        culled = ChooseAt(State, View, Cull, Bound, &met);
+        std::int64_t triangles = 0;
+        for (const DrawnPatch& patch : State.Drawn)
+            triangles += State.TriangleCounts[patch.Mask][patch.Quarters];
+        return triangles;
+    };
+    const double bound = BoundWithinBudget(MaxPixelError, State.TriangleBudget, choose);
+    if (bound > MaxPixelError) State.PixelError = float(std::max(met, MaxPixelError));
+    return culled;
+}
+
 ViewClip CurrentView()
 {
     double projection[16], modelview[16];
@@ -442,6 +490,7 @@ void TerrainLOD::Draw(float MaxPixelError)
     s.Triangles = 0;
     s.Patches = 0;
     s.HiddenPatches = 0;
+    s.PixelError = 0;
     if (!Tarvik::HasVertexBufferObjects()) {
         ReportFailure("Terrain draw: the rendering context has no vertex buffer objects");
         return;
@@ -456,18 +505,18 @@ void TerrainLOD::Draw(float MaxPixelError)
     const Tarvik::VertexBufferFunctions& gl = Tarvik::VertexBuffers();
     ++s.Frame;
     const std::size_t listBytes = s.Drawn.capacity() * sizeof(DrawnPatch);
-    const ViewClip view = CurrentView();
+    ViewClip view = CurrentView();
+    ScaleClipToUnit(view);
+    if (const char* why = ViewCannotShow(view)) {
+        ReportFailure("Terrain draw: %s; nothing drawn", why);
+        return;
+    }
     const bool cull = s.CullHidden && HiddenPartsNeverShow();
     bool culled = false;
     Split = DrawSplit{};
     double start = NowMs();
     if (!TryAllocating("Terrain draw: the patches in view", listBytes, [&] {
-            s.Selector.Select(s.Tree, s.Place, view, MaxPixelError, s.Drawn);
-            Split.SelectMs = NowMs() - start;
-            start = NowMs();
-            culled = cull && s.Culling.Cull(s.Grid(), s.Tree, s.Place, view, s.Selector, s.Drawn,
-                                            s.HiddenPatches);
-            Split.CullMs = NowMs() - start;
+            culled = ChooseWithinBudget(s, view, cull, MaxPixelError);
         }))
         return;
     const SavedBindings saved = BeginState(s);

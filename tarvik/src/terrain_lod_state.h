@@ -43,6 +43,11 @@ struct TerrainLODState {
     std::int64_t FlushedTriangles = 0; // at the last flush of this frame
     std::int32_t Patches = 0;
     std::int32_t HiddenPatches = 0;
+    // The triangle budget (0: none), the bound the last Draw met, and the triangles a patch
+    // takes for each join mask and set of quarters, to count a choice before drawing it.
+    std::int64_t TriangleBudget = 0;
+    float PixelError = 0;
+    std::int32_t TriangleCounts[JOIN_MASKS][QUARTER_SETS] = {};
 
     // OpenGL objects: one index buffer with the triangles of every join mask, and the cache's
     // pages; slot k is slot k % PAGE_SLOTS of page k / PAGE_SLOTS.

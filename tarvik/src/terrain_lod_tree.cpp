@@ -26,13 +26,63 @@ std::int32_t CeilDiv(std::int32_t a, std::int32_t b) { return (a + b - 1) / b; }
 bool AllocateLevel(LodLevel& Level)
 {
     const std::size_t count = std::size_t(Level.NodesAcross) * std::size_t(Level.NodesDeep);
-    return TryAllocating("Terrain build: level-of-detail tree", count * 16, [&] {
+    // The finest level has no midpoints to join and no parts: it is exact.
+    const std::size_t upper = Level.Step > 1 ? count : 0;
+    return TryAllocating("Terrain build: level-of-detail tree", count * 8 + upper * 32, [&] {
         Level.Error.assign(count, 0.0f);
-        Level.JoinError.assign(count, 0.0f);
-        Level.SideError.assign(count, 0.0f);
+        Level.Joined.assign(upper * JOINED_SLOTS, 0);
         Level.Low.assign(count, 0);
         Level.High.assign(count, 0);
+        Level.PartError.assign(upper * PARTS, 0);
     });
+}
+
+// A part's bound from its code: Units 255ths of the patch's sample range.
+// Bounds of parts are kept in 255ths of their patch's sample range, rounded up: a part's surface
+// and the full one (joined sides or not) stay within that range, so no bound needs more.
+std::uint8_t RangeUnits(double Range, float Worst)
+{
+    if (!(Worst > 0) || !(Range > 0)) return 0;
+    if (Worst >= Range) return 255;
+    int units = int(std::ceil(double(Worst) * 255 / Range));
+    while (units < 255 && RangeValue(Range, units) < Worst) ++units;
+    return std::uint8_t(units);
+}
+
+void RaiseUnits(std::uint8_t& Slot, std::uint8_t Units)
+{
+    if (Slot < Units) Slot = Units;
+}
+
+double RangeOf(const LodLevel& Level, std::size_t Node)
+{
+    return double(Level.High[Node]) - double(Level.Low[Node]);
+}
+
+// The part of its patch that holds the quad starting at sample (C0, R0), across and deep.
+void PartOf(const LodLevel& Level, std::int32_t C0, std::int32_t R0, int& Across, int& Deep)
+{
+    const std::int32_t span = Level.Span(), side = 2 * Level.Step;
+    Across = (C0 % span) / side;
+    Deep = (R0 % span) / side;
+}
+
+// Raises the bound of the part that holds the quad starting at sample (C0, R0) to Worst.
+void RaisePart(LodLevel& Level, std::int32_t C0, std::int32_t R0, float Worst)
+{
+    if (Level.PartError.empty()) return;
+    const std::size_t node = Level.Index(C0 / Level.Span(), R0 / Level.Span());
+    int across = 0, deep = 0;
+    PartOf(Level, C0, R0, across, deep);
+    RaiseUnits(Level.PartError[node * PARTS + std::size_t(deep * PARTS_ACROSS + across)],
+               RangeUnits(RangeOf(Level, node), Worst));
+}
+
+// Raises the joined bound of Side, over the part (Across, Deep) on it, to Worst.
+void RaiseJoined(LodLevel& Level, std::size_t Node, int Side, int Across, int Deep, float Worst)
+{
+    RaiseUnits(Level.Joined[Node * JOINED_SLOTS + std::size_t(JoinedSlot(Side, Across, Deep))],
+               RangeUnits(RangeOf(Level, Node), Worst));
 }
 
 // The finest level: every sample is a vertex, so its surface is exact; only the sample range.
@@ -69,12 +119,46 @@ void RaiseTo(std::vector<float>& Values, std::size_t Index, float Value)
 // Single precision holds heights to about 1/256 of a step: bounds are rounded up past that.
 float RoundedUp(double Value) { return Value > 0 ? float(Value) + 0.01f : 0.0f; }
 
+// The gap a side's midpoint opens against the straight side between its two ends.
+float SideGap(const SampleGrid& Grid, bool AlongRow, std::int32_t Fixed, std::int32_t A,
+              std::int32_t M, std::int32_t B)
+{
+    if (A == B || M == A || M == B) return 0;
+    const auto at = [&](std::int32_t k) {
+        return float(AlongRow ? Grid.At(k, Fixed) : Grid.At(Fixed, k));
+    };
+    const float t = float(M - A) / float(B - A);
+    return std::fabs(at(M) - (at(A) + (at(B) - at(A)) * t));
+}
+
+// Raises the bounds that hold the whole quad starting at sample (C0, R0) to Worst: its patch's,
+// its part's, and for a quad along a side of its patch that side's joined bound, Worst and the
+// gap the quad's midpoint on that side opens.
+void RaiseQuad(const SampleGrid& Grid, LodLevel& Level, std::int32_t C0, std::int32_t R0,
+               float Worst)
+{
+    const std::int32_t s = Level.Step, span = Level.Span(), half = s / 2;
+    const std::size_t node = Level.Index(C0 / span, R0 / span);
+    RaiseTo(Level.Error, node, Worst);
+    RaisePart(Level, C0, R0, Worst);
+    int across = 0, deep = 0;
+    PartOf(Level, C0, R0, across, deep);
+    const auto join = [&](int Side, bool AlongRow, std::int32_t Fixed, std::int32_t From) {
+        const float gap = SideGap(Grid, AlongRow, Fixed, From, From + half, From + s);
+        RaiseJoined(Level, node, Side, across, deep, Worst + RoundedUp(gap));
+    };
+    if (R0 % span == 0) join(SIDE_FIRST_ROW, true, R0, C0);
+    if ((R0 + s) % span == 0) join(SIDE_LAST_ROW, true, R0 + s, C0);
+    if (C0 % span == 0) join(SIDE_FIRST_COLUMN, false, C0, R0);
+    if ((C0 + s) % span == 0) join(SIDE_LAST_COLUMN, false, C0 + s, R0);
+}
+
 // The exact largest |level surface − full surface| at the samples of whole quads, which is the
 // largest anywhere in them: the full-resolution triangles refine the quad's two triangles. A
 // sample on a patch border counts for the patches on both sides.
 void QuadDeviations(const SampleGrid& Grid, LodLevel& Level)
 {
-    const std::int32_t s = Level.Step, span = Level.Span();
+    const std::int32_t s = Level.Step;
     const std::int32_t lastC = Grid.Width - 1, lastR = Grid.Height - 1;
     const std::int32_t wholeQuads = lastC / s;
     const double inverse = 1.0 / s;
@@ -86,9 +170,6 @@ void QuadDeviations(const SampleGrid& Grid, LodLevel& Level)
             j = s;
         }
         const std::int32_t r0 = q * s;
-        const bool sideRow = r0 % span == 0 || (r0 + s) % span == 0;
-        const std::int32_t nodeRows[2] = {r % span == 0 && r > 0 ? (r - 1) / span : -1,
-                                          std::min(r / span, Level.NodesDeep - 1)};
         const std::uint16_t* row = Grid.Samples + std::size_t(r) * std::size_t(Grid.Width);
         const std::uint16_t* low = Grid.Samples + std::size_t(r0) * std::size_t(Grid.Width);
         const std::uint16_t* high = low + std::size_t(s) * std::size_t(Grid.Width);
@@ -105,14 +186,9 @@ void QuadDeviations(const SampleGrid& Grid, LodLevel& Level)
                     i >= j ? belowStart + i * belowSlope : aboveStart + i * aboveSlope;
                 worst = std::max(worst, std::fabs(drawn - row[c0 + i]));
             }
-            const std::int32_t nodeColumn = c0 / span;
-            const bool side = sideRow || c0 % span == 0 || (c0 + s) % span == 0;
-            for (const std::int32_t nodeRow : nodeRows) {
-                if (nodeRow < 0) continue;
-                const std::size_t node = Level.Index(nodeColumn, nodeRow);
-                RaiseTo(Level.Error, node, RoundedUp(worst));
-                if (side) RaiseTo(Level.SideError, node, RoundedUp(worst));
-            }
+            // A row on a quad border lies in the quad below it too (the same straight side).
+            RaiseQuad(Grid, Level, c0, r0, RoundedUp(worst));
+            if (j == 0 && q > 0) RaiseQuad(Grid, Level, c0, r0 - s, RoundedUp(worst));
         }
     }
 }
@@ -130,64 +206,45 @@ float SampleRange(const SampleGrid& Grid, std::int32_t C0, std::int32_t C1, std:
     return float(high) - float(low);
 }
 
+// A quad cut short by the field's border: any surface of its samples, joined or not, stays
+// within their range, so that bounds its part and the joined sides its part lies on.
+void RaiseCutQuad(LodLevel& Level, std::int32_t C0, std::int32_t R0, float Range)
+{
+    RaisePart(Level, C0, R0, Range);
+    const std::size_t node = Level.Index(C0 / Level.Span(), R0 / Level.Span());
+    int across = 0, deep = 0;
+    PartOf(Level, C0, R0, across, deep);
+    for (int side = 0; side < 4; ++side)
+        if (PartSides(across, deep) >> side & 1) RaiseJoined(Level, node, side, across, deep, Range);
+}
+
 // Quads cut short by the last column or row: bounded by the range of their samples.
-void CutQuadRanges(const SampleGrid& Grid, const LodLevel& Level, std::vector<float>& Ranges)
+void CutQuadRanges(const SampleGrid& Grid, LodLevel& Level, std::vector<float>& Ranges)
 {
     const std::int32_t s = Level.Step, span = Level.Span();
     const std::int32_t lastC = Grid.Width - 1, lastR = Grid.Height - 1;
     if (lastC % s != 0) {
         const std::int32_t c0 = lastC / s * s;
-        for (std::int32_t r0 = 0; r0 < lastR; r0 += s)
-            RaiseTo(Ranges, Level.Index(c0 / span, r0 / span),
-                    SampleRange(Grid, c0, lastC, r0, std::min(r0 + s, lastR)));
+        for (std::int32_t r0 = 0; r0 < lastR; r0 += s) {
+            const float range = SampleRange(Grid, c0, lastC, r0, std::min(r0 + s, lastR));
+            RaiseTo(Ranges, Level.Index(c0 / span, r0 / span), range);
+            RaiseCutQuad(Level, c0, r0, range);
+        }
     }
     if (lastR % s != 0) {
         const std::int32_t r0 = lastR / s * s;
-        for (std::int32_t c0 = 0; c0 + s <= lastC; c0 += s)
-            RaiseTo(Ranges, Level.Index(c0 / span, r0 / span),
-                    SampleRange(Grid, c0, c0 + s, r0, lastR));
+        for (std::int32_t c0 = 0; c0 + s <= lastC; c0 += s) {
+            const float range = SampleRange(Grid, c0, c0 + s, r0, lastR);
+            RaiseTo(Ranges, Level.Index(c0 / span, r0 / span), range);
+            RaiseCutQuad(Level, c0, r0, range);
+        }
     }
-}
-
-// The gap a side's midpoint opens against the straight side between its two ends.
-float SideGap(const SampleGrid& Grid, bool AlongRow, std::int32_t Fixed, std::int32_t A,
-              std::int32_t M, std::int32_t B)
-{
-    if (A == B || M == A || M == B) return 0;
-    const auto at = [&](std::int32_t k) {
-        return float(AlongRow ? Grid.At(k, Fixed) : Grid.At(Fixed, k));
-    };
-    const float t = float(M - A) / float(B - A);
-    return std::fabs(at(M) - (at(A) + (at(B) - at(A)) * t));
-}
-
-float JoinGap(const SampleGrid& Grid, const LodLevel& Level, std::int32_t Column, std::int32_t Row)
-{
-    const std::int32_t s = Level.Step, lastC = Grid.Width - 1, lastR = Grid.Height - 1;
-    const std::int32_t c0 = Column * Level.Span(), r0 = Row * Level.Span();
-    const std::int32_t c1 = PatchCoordinate(c0, s, 2 * PATCH_CELLS, lastC);
-    const std::int32_t r1 = PatchCoordinate(r0, s, 2 * PATCH_CELLS, lastR);
-    float gap = 0;
-    for (std::int32_t k = 0; k < PATCH_CELLS; ++k) {
-        const std::int32_t ca = PatchCoordinate(c0, s, 2 * k, lastC);
-        const std::int32_t cm = PatchCoordinate(c0, s, 2 * k + 1, lastC);
-        const std::int32_t cb = PatchCoordinate(c0, s, 2 * k + 2, lastC);
-        const std::int32_t ra = PatchCoordinate(r0, s, 2 * k, lastR);
-        const std::int32_t rm = PatchCoordinate(r0, s, 2 * k + 1, lastR);
-        const std::int32_t rb = PatchCoordinate(r0, s, 2 * k + 2, lastR);
-        gap =
-            std::max({gap, SideGap(Grid, true, r0, ca, cm, cb), SideGap(Grid, true, r1, ca, cm, cb),
-                      SideGap(Grid, false, c0, ra, rm, rb), SideGap(Grid, false, c1, ra, rm, rb)});
-    }
-    return gap;
 }
 
 // A level's bounds and sample ranges (from its children's).
 void CoarserLevel(const SampleGrid& Grid, const LodLevel& Finer, LodLevel& Level)
 {
-    std::vector<float> cut(Level.Error.size(), 0.0f);
-    QuadDeviations(Grid, Level);
-    CutQuadRanges(Grid, Level, cut);
+    // The sample ranges first: the parts' bounds are kept in fractions of them.
     for (std::int32_t r = 0; r < Level.NodesDeep; ++r)
         for (std::int32_t c = 0; c < Level.NodesAcross; ++c) {
             std::uint16_t low = 65535, high = 0;
@@ -198,25 +255,57 @@ void CoarserLevel(const SampleGrid& Grid, const LodLevel& Finer, LodLevel& Level
                 low = std::min(low, Finer.Low[j]);
                 high = std::max(high, Finer.High[j]);
             }
+            Level.Low[Level.Index(c, r)] = low;
+            Level.High[Level.Index(c, r)] = high;
+        }
+    std::vector<float> cut(Level.Error.size(), 0.0f);
+    QuadDeviations(Grid, Level);
+    CutQuadRanges(Grid, Level, cut);
+    for (std::int32_t r = 0; r < Level.NodesDeep; ++r)
+        for (std::int32_t c = 0; c < Level.NodesAcross; ++c) {
             const std::size_t i = Level.Index(c, r);
             // Cut quads count as side quads too: they may lie along a joined side.
             Level.Error[i] = std::max(Level.Error[i], cut[i]);
-            Level.SideError[i] = std::max(Level.SideError[i], cut[i]);
-            Level.JoinError[i] = JoinGap(Grid, Level, c, r);
-            Level.Low[i] = low;
-            Level.High[i] = high;
         }
 }
 
 } // namespace
 
+float LodLevel::PartBound(std::size_t Index, int Part) const
+{
+    return std::min(Error[Index], RangeValue(RangeOf(*this, Index),
+                                             PartError[Index * PARTS + std::size_t(Part)]));
+}
+
+float LodLevel::JoinedSides(std::size_t Index, int Mask) const
+{
+    if (Joined.empty()) return 0;
+    std::uint8_t units = 0;
+    for (int slot = 0; slot < JOINED_SLOTS; ++slot)
+        if (Mask >> (slot / PARTS_ACROSS) & 1)
+            units = std::max(units, Joined[Index * JOINED_SLOTS + std::size_t(slot)]);
+    return RangeValue(RangeOf(*this, Index), units);
+}
+
+float LodLevel::JoinedPart(std::size_t Index, int Mask, int Part) const
+{
+    const int across = Part % PARTS_ACROSS, deep = Part / PARTS_ACROSS;
+    std::uint8_t units = 0;
+    for (int side = 0; side < 4; ++side)
+        if ((Mask & PartSides(across, deep)) >> side & 1)
+            units = std::max(
+                units, Joined[Index * JOINED_SLOTS +
+                              std::size_t(JoinedSlot(side, across, deep))]);
+    return RangeValue(RangeOf(*this, Index), units);
+}
+
 std::size_t LodTree::Bytes() const
 {
     std::size_t bytes = sizeof *this + Levels.capacity() * sizeof(LodLevel);
     for (const LodLevel& level : Levels)
-        bytes += level.Error.capacity() * 4 + level.JoinError.capacity() * 4 +
-                 level.SideError.capacity() * 4 + level.Low.capacity() * 2 +
-                 level.High.capacity() * 2;
+        bytes += level.Error.capacity() * 4 + level.Joined.capacity() +
+                 level.Low.capacity() * 2 +
+                 level.High.capacity() * 2 + level.PartError.capacity();
     return bytes;
 }
 
@@ -395,6 +484,21 @@ std::vector<std::uint16_t> PatchTriangles(int Mask)
     return out;
 }
 
+void CountPatchTriangles(std::int32_t (&Counts)[JOIN_MASKS][QUARTER_SETS])
+{
+    for (int mask = 0; mask < JOIN_MASKS; ++mask) {
+        std::int32_t inQuarter[4] = {};
+        const std::vector<std::uint16_t> triangles = PatchTriangles(mask);
+        for (std::size_t t = 0; t < triangles.size(); t += 3)
+            ++inQuarter[TriangleQuarter(triangles[t], triangles[t + 1], triangles[t + 2])];
+        for (int quarters = 0; quarters < QUARTER_SETS; ++quarters) {
+            Counts[mask][quarters] = 0;
+            for (int q = 0; q < 4; ++q)
+                if (quarters >> q & 1) Counts[mask][quarters] += inQuarter[q];
+        }
+    }
+}
+
 // ---------------------------------------------------------------- views
 
 PatchBox PatchBounds(const LodTree& Tree, const FieldPlacement& Place, const PatchKey& Key)
@@ -461,17 +565,84 @@ double ProjectedError(const ViewClip& View, const PatchBox& Box, double Error)
     return Error * std::sqrt(across * across + up * up) / nearest;
 }
 
+double PatchScreenError(const LodTree& Tree, const FieldPlacement& Place, const ViewClip& View,
+                        const PatchKey& Key, int Mask, double StopAbove)
+{
+    if (Key.Level == 0) return 0;
+    const LodLevel& level = Tree.Levels[std::size_t(Key.Level)];
+    const std::size_t i = level.Index(Key.Column, Key.Row);
+    const std::int32_t lastC = Tree.Width - 1, lastR = Tree.Height - 1, side = 2 * level.Step;
+    const std::int32_t c0 = Key.Column * level.Span(), r0 = Key.Row * level.Span();
+    // A part's sample range: the patch two levels finer on it (for the level above the finest,
+    // the finest patch that holds it).
+    const LodLevel& ranges = Tree.Levels[std::size_t(std::max(Key.Level - 2, 0))];
+    const int shift = Key.Level >= 2 ? 0 : 1;
+    const double halfW = 0.5 * lastC, halfH = 0.5 * lastR;
+    double worst = 0;
+    for (int p = 0; p < PARTS; ++p) {
+        const int pc = p % PARTS_ACROSS, pr = p / PARTS_ACROSS;
+        const std::int32_t pc0 = c0 + pc * side, pr0 = r0 + pr * side;
+        if (pc0 >= lastC || pr0 >= lastR) continue; // folded onto the border: no area
+        // The midpoints of joined sides move only the quads along them, in the outer parts.
+        const float error = std::max(level.PartBound(i, p), level.JoinedPart(i, Mask, p));
+        if (!(error > 0)) continue;
+        const std::size_t r =
+            ranges.Index((4 * Key.Column + pc) >> shift, (4 * Key.Row + pr) >> shift);
+        PatchBox box;
+        box.Min[0] = (pc0 - halfW) * Place.Spacing;
+        box.Max[0] = (std::min(pc0 + side, lastC) - halfW) * Place.Spacing;
+        box.Min[1] = Place.WorldHeight(ranges.Low[r]);
+        box.Max[1] = Place.WorldHeight(ranges.High[r]);
+        box.Min[2] = (halfH - std::min(pr0 + side, lastR)) * Place.Spacing;
+        box.Max[2] = (halfH - pr0) * Place.Spacing;
+        worst = std::max(worst, ProjectedError(View, box, double(error) * Place.HeightScale));
+        if (worst > StopAbove) break;
+    }
+    return worst;
+}
+
 bool BoxInView(const ViewClip& View, const PatchBox& Box)
 {
     const double* m = View.Clip;
+    // Points at w ≤ 0 are behind the eye or at infinity: clipping removes them all.
+    if (!(LargestOver(Box, m[3], m[7], m[11], m[15]) > 0)) return false;
     for (int k = 0; k < 3; ++k)
         for (double sign : {1.0, -1.0}) {
-            // Inside where w + sign × row k ≥ 0.
+            // Inside where w + sign × row k ≥ 0 (a NaN counts as outside).
             const double a = m[3] + sign * m[k], b = m[7] + sign * m[k + 4];
             const double c = m[11] + sign * m[k + 8], d = m[15] + sign * m[k + 12];
-            if (LargestOver(Box, a, b, c, d) < 0) return false;
+            if (!(LargestOver(Box, a, b, c, d) >= 0)) return false;
         }
     return true;
+}
+
+const char* ViewCannotShow(const ViewClip& View)
+{
+    for (const double entry : View.Clip)
+        if (!std::isfinite(entry)) return "the projection or modelview matrix is not finite";
+    if (!(View.ViewportWidth > 0 && View.ViewportHeight > 0)) return "the viewport is empty";
+    // The screen position is (x/w, y/w): unless the x, y and w rows are independent, every point
+    // lands on one line (or point) and no triangle covers a pixel.
+    const double* m = View.Clip;
+    const int columns[4][3] = {{0, 1, 2}, {0, 1, 3}, {0, 2, 3}, {1, 2, 3}};
+    for (const auto& c : columns) {
+        const auto at = [&](int row, int k) { return m[4 * c[k] + row]; };
+        const double minor = at(0, 0) * (at(1, 1) * at(3, 2) - at(3, 1) * at(1, 2)) -
+                             at(0, 1) * (at(1, 0) * at(3, 2) - at(3, 0) * at(1, 2)) +
+                             at(0, 2) * (at(1, 0) * at(3, 1) - at(3, 0) * at(1, 1));
+        if (minor != 0) return nullptr;
+    }
+    return "the view flattens everything onto a line or a point";
+}
+
+void ScaleClipToUnit(ViewClip& View)
+{
+    double largest = 0;
+    for (const double entry : View.Clip) largest = std::max(largest, std::fabs(entry));
+    if (!(largest > 0) || !std::isfinite(largest)) return;
+    int exponent = 0;
+    std::frexp(largest, &exponent);
+    for (double& entry : View.Clip) entry = std::ldexp(entry, -exponent);
 }
 
 bool PatchSelector::Prepare(const LodTree& Tree)
@@ -532,20 +703,24 @@ void PatchSelector::Visit(const PatchKey& Key)
     flags = SEEN;
     if (!BoxInView(View_, PatchBounds(*Tree_, Place_, Key))) return;
     flags |= VISIBLE;
-    const LodLevel& level = Tree_->Levels[std::size_t(Key.Level)];
-    const std::size_t i = level.Index(Key.Column, Key.Row);
     // Joined sides are checked once the neighbours are known (JoinsWithinBound).
-    if (Key.Level == 0 || !Exceeds(Key, level.Error[i])) {
+    if (Key.Level == 0 || !Exceeds(Key, 0)) {
         Pending_.push_back(Key);
         return;
     }
     Refine(Key);
 }
 
-bool PatchSelector::Exceeds(const PatchKey& Key, float Error) const
+bool PatchSelector::Exceeds(const PatchKey& Key, int Mask) const
 {
+    // The whole patch at its nearest point first: when that is within the bound, so is every
+    // part (a smaller box, a smaller bound), and most patches are settled here.
+    const LodLevel& level = Tree_->Levels[std::size_t(Key.Level)];
+    const std::size_t i = level.Index(Key.Column, Key.Row);
+    const double whole = double(level.JoinedError(i, Mask));
     const PatchBox box = PatchBounds(*Tree_, Place_, Key);
-    return ProjectedError(View_, box, double(Error) * Place_.HeightScale) > MaxError_;
+    if (!(ProjectedError(View_, box, whole * Place_.HeightScale) > MaxError_)) return false;
+    return PatchScreenError(*Tree_, Place_, View_, Key, Mask, MaxError_) > MaxError_;
 }
 
 void PatchSelector::Refine(const PatchKey& Key)
@@ -566,9 +741,7 @@ bool PatchSelector::JoinsWithinBound(std::vector<DrawnPatch>& Drawn)
     bool refined = false;
     for (const DrawnPatch& patch : Drawn) {
         if (patch.Mask == 0 || patch.Key.Level == 0) continue;
-        const LodLevel& level = Tree_->Levels[std::size_t(patch.Key.Level)];
-        if (!Exceeds(patch.Key, level.JoinedError(level.Index(patch.Key.Column, patch.Key.Row))))
-            continue;
+        if (!Exceeds(patch.Key, patch.Mask)) continue;
         Refine(patch.Key);
         refined = true;
     }
@@ -624,6 +797,7 @@ void PatchSelector::Select(const LodTree& Tree, const FieldPlacement& Place, con
     Drawn.clear();
     for (auto& level : Flags_) std::fill(level.begin(), level.end(), std::uint8_t(0));
     Pending_.clear();
+    if (ViewCannotShow(View) != nullptr) return;
     const PatchKey root = {std::int32_t(Tree.Levels.size()) - 1, 0, 0};
     Visit(root);
     do {

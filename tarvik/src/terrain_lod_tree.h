@@ -44,27 +44,64 @@ struct FieldPlacement {
     double WorldHeight(double Sample) const { return (Sample - HeightOrigin) * HeightScale; }
 };
 
+// Parts of a patch judged each at its own depth: PARTS_ACROSS × PARTS_ACROSS squares of two of
+// the patch's quads a side.
+constexpr int PARTS_ACROSS = PATCH_CELLS / 2;
+constexpr int PARTS = PARTS_ACROSS * PARTS_ACROSS;
+// Joined bounds are kept for each side and each of the PARTS_ACROSS parts along it.
+constexpr int JOINED_SLOTS = 4 * PARTS_ACROSS;
+
+// The sides of its patch a part lies on, as a join mask.
+inline int PartSides(int Across, int Deep)
+{
+    return (Deep == 0 ? 1 << SIDE_FIRST_ROW : 0) |
+           (Deep == PARTS_ACROSS - 1 ? 1 << SIDE_LAST_ROW : 0) |
+           (Across == 0 ? 1 << SIDE_FIRST_COLUMN : 0) |
+           (Across == PARTS_ACROSS - 1 ? 1 << SIDE_LAST_COLUMN : 0);
+}
+
+// Where the joined bound of Side over the part (Across, Deep) on it is kept among a patch's.
+inline int JoinedSlot(int Side, int Across, int Deep)
+{
+    return Side * PARTS_ACROSS +
+           (Side == SIDE_FIRST_ROW || Side == SIDE_LAST_ROW ? Across : Deep);
+}
+
+// A bound kept in Units 255ths of a sample range.
+inline float RangeValue(double Range, int Units) { return float(Range * Units / 255.0); }
+
 // One level of the tree: its patches, a grid of NodesAcross × NodesDeep, each covering
 // PATCH_CELLS × Step cells from column Column × Span, row Row × Span (clamped to the field).
 struct LodLevel {
     std::int32_t Step = 1, NodesAcross = 0, NodesDeep = 0;
     // Bound on |patch surface − full-resolution surface|, in height steps.
     std::vector<float> Error;
-    // How far the patch surface moves, at most, when its sides take their midpoints.
-    std::vector<float> JoinError;
-    // The bound over the quads along the patch's sides alone, where the midpoints act.
-    std::vector<float> SideError;
+    // For each side and each part along it (patch i's at i × JOINED_SLOTS + JoinedSlot), the
+    // bound over the part's quads along the side when the side takes its midpoints: each such
+    // quad's own bound and the gap its midpoint opens against the straight side (the midpoint
+    // moves the quad's surface by at most that), in 255ths of the patch's sample range rounded
+    // up. Empty at the finest level, which has no midpoints.
+    std::vector<std::uint8_t> Joined;
     // The lowest and highest sample under the patch.
     std::vector<std::uint16_t> Low, High;
+    // Bounds of the patch's parts (PARTS_ACROSS × PARTS_ACROSS squares of two quads a side that
+    // tile it; part p of patch i at i × PARTS + p), in 255ths of the patch's sample range
+    // rounded up. Empty at the finest level.
+    std::vector<std::uint8_t> PartError;
     std::int32_t Span() const { return PATCH_CELLS * Step; }
-    // The bound of a patch drawn with any of its sides joined: the midpoints move only the
-    // triangles along the sides, by at most JoinError.
-    float JoinedError(std::size_t Index) const
+    // A part's bound in height steps; never more than the patch's own.
+    float PartBound(std::size_t Index, int Part) const;
+    // The bound of a patch drawn with the sides in Mask joined: the midpoints move only the
+    // quads along those sides.
+    float JoinedError(std::size_t Index, int Mask) const
     {
-        return Error[Index] > SideError[Index] + JoinError[Index]
-                   ? Error[Index]
-                   : SideError[Index] + JoinError[Index];
+        const float sides = JoinedSides(Index, Mask);
+        return sides > Error[Index] ? sides : Error[Index];
     }
+    // The largest joined bound of the sides in Mask; 0 for none.
+    float JoinedSides(std::size_t Index, int Mask) const;
+    // The largest joined bound of the sides in Mask over one part; 0 when the part lies on none.
+    float JoinedPart(std::size_t Index, int Mask, int Part) const;
     std::size_t Index(std::int32_t Column, std::int32_t Row) const
     {
         return std::size_t(Row) * std::size_t(NodesAcross) + std::size_t(Column);
@@ -121,6 +158,9 @@ constexpr int ALL_QUARTERS = 15;
 constexpr int QUARTER_SETS = 16;
 int TriangleQuarter(std::uint16_t A, std::uint16_t B, std::uint16_t C);
 
+// How many triangles a patch takes for each join mask and set of quarters drawn.
+void CountPatchTriangles(std::int32_t (&Counts)[JOIN_MASKS][QUARTER_SETS]);
+
 // A view: the clip transform (projection × modelview, column-major as OpenGL gives it) and the
 // viewport size in pixels.
 struct ViewClip {
@@ -136,9 +176,10 @@ struct DrawnPatch {
 };
 
 // Chooses the patches of a view: each patch is refined while its error bound (with joined
-// sides, their bound), projected on the screen at its nearest point in view, exceeds
-// MaxPixelError; neighbours differ by at most one level; patches outside the view are left out.
-// Keeps its per-patch flags between frames to avoid reallocating them.
+// sides, their bound), projected on the screen part by part (PatchScreenError), exceeds
+// MaxPixelError; neighbours differ by at most one level; patches outside the view are left out,
+// and a view that can show nothing (ViewCannotShow) chooses none. Keeps its per-patch flags
+// between frames to avoid reallocating them.
 class PatchSelector {
 public:
     // False, with a reason recorded, when the flags cannot be allocated.
@@ -161,7 +202,7 @@ private:
     std::uint8_t& Flags(const PatchKey& Key);
     std::uint8_t FlagsOf(const PatchKey& Key) const;
     void Balance(const PatchKey& Leaf);
-    bool Exceeds(const PatchKey& Key, float Error) const;
+    bool Exceeds(const PatchKey& Key, int Mask) const;
     void Refine(const PatchKey& Key);
     bool JoinsWithinBound(std::vector<DrawnPatch>& Drawn);
     void Collect(const PatchKey& Key, std::vector<DrawnPatch>& Drawn) const;
@@ -184,7 +225,24 @@ PatchBox PatchBounds(const LodTree& Tree, const FieldPlacement& Place, const Pat
 // most; infinity when the box reaches the eye's plane.
 double ProjectedError(const ViewClip& View, const PatchBox& Box, double Error);
 
-// False when the box lies wholly outside one of the view's six clip planes.
+// How many pixels a patch's surface can stray on the screen from the full-resolution surface:
+// the largest, over its parts, of the part's bound projected at the part's own box (a part's
+// surface and the full one under it stay within the sample range under it). With Joined, the
+// parts along the sides in Mask count their midpoints. Stops early, with what it found, once
+// past StopAbove. 0 at the finest level.
+double PatchScreenError(const LodTree& Tree, const FieldPlacement& Place, const ViewClip& View,
+                        const PatchKey& Key, int Mask, double StopAbove);
+
+// False when the box lies wholly outside one of the view's six clip planes, or wholly where w
+// is not positive (nothing there reaches the screen).
 bool BoxInView(const ViewClip& View, const PatchBox& Box);
+
+// Why a view can place nothing on the screen, or nullptr when it can: a clip transform that is
+// not finite, an empty viewport, or a transform that flattens the world onto a line or a point.
+const char* ViewCannotShow(const ViewClip& View);
+
+// Scales the clip transform by a power of two (exactly) so that its largest entry is about 1:
+// the same view, with sums of products far from overflowing.
+void ScaleClipToUnit(ViewClip& View);
 
 } // namespace TVK_Terrain

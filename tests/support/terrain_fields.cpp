@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace TestSupport {
 
@@ -23,6 +24,59 @@ TVK_Terrain::THeightField RoughField(std::int32_t Width, std::int32_t Height, st
             field.Samples[std::size_t(r) * std::size_t(Width) + std::size_t(c)] =
                 std::uint16_t(std::clamp(h, 0.0, 65535.0));
         }
+    return field;
+}
+
+namespace {
+
+// A value in [−1, 1] for a lattice point of one octave.
+double LatticeValue(std::int64_t I, std::int64_t J, int Octave, std::uint32_t Seed)
+{
+    std::uint64_t h = std::uint64_t(I) * 0x9E3779B97F4A7C15ull ^
+                      std::uint64_t(J) * 0xC2B2AE3D27D4EB4Full ^
+                      (std::uint64_t(Octave) << 40 | Seed) * 0x165667B19E3779F9ull;
+    h ^= h >> 31;
+    h *= 0xD6E8FEB86659FD93ull;
+    h ^= h >> 32;
+    return double(h >> 11) / double(1ull << 52) - 1;
+}
+
+} // namespace
+
+TVK_Terrain::THeightField FractalField(std::int32_t Width, std::int32_t Height, std::uint32_t Seed,
+                                       double Persistence)
+{
+    std::vector<double> sum(std::size_t(Width) * std::size_t(Height), 0.0);
+    double amplitude = 1;
+    int octave = 0;
+    for (std::int32_t cell = std::max(Width, Height); cell >= 1; cell /= 2, ++octave) {
+        const double inverse = 1.0 / cell;
+        for (std::int32_t r = 0; r < Height; ++r) {
+            const double v = r * inverse;
+            const std::int64_t j = std::int64_t(v);
+            const double fv = v - double(j);
+            for (std::int32_t c = 0; c < Width; ++c) {
+                const double u = c * inverse;
+                const std::int64_t i = std::int64_t(u);
+                const double fu = u - double(i);
+                const double low = LatticeValue(i, j, octave, Seed) * (1 - fu) +
+                                   LatticeValue(i + 1, j, octave, Seed) * fu;
+                const double high = LatticeValue(i, j + 1, octave, Seed) * (1 - fu) +
+                                    LatticeValue(i + 1, j + 1, octave, Seed) * fu;
+                sum[std::size_t(r) * std::size_t(Width) + std::size_t(c)] +=
+                    amplitude * (low * (1 - fv) + high * fv);
+            }
+        }
+        amplitude *= Persistence;
+    }
+    const auto [lowest, highest] = std::minmax_element(sum.begin(), sum.end());
+    const double low = *lowest, range = std::max(*highest - low, 1e-9);
+    TVK_Terrain::THeightField field;
+    field.Width = Width;
+    field.Height = Height;
+    field.Samples.resize(sum.size());
+    for (std::size_t k = 0; k < sum.size(); ++k)
+        field.Samples[k] = std::uint16_t(std::lround((sum[k] - low) / range * 65535));
     return field;
 }
 

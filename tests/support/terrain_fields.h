@@ -12,6 +12,12 @@ namespace TestSupport {
 // from the full resolution), heights across most of the 16-bit range.
 TVK_Terrain::THeightField RoughField(std::int32_t Width, std::int32_t Height, std::uint32_t Seed);
 
+// Rough terrain like real elevation data: fractal (value-noise octaves from the field's longer
+// side down to single samples, each Persistence times the one before), heights stretched over
+// the whole 16-bit range. Any size, square or not.
+TVK_Terrain::THeightField FractalField(std::int32_t Width, std::int32_t Height, std::uint32_t Seed,
+                                       double Persistence = 0.58);
+
 // A deterministic stream of numbers in [0, 1) for test cases.
 struct CaseNumbers {
     std::uint32_t State;

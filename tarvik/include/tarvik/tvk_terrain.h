@@ -92,6 +92,11 @@ struct TTerrainStats {
     /// Patches of the view left out of the last Draw() because nearer terrain hides them
     /// wholly; 0 before any Draw() and while occlusion culling is off or cannot apply.
     std::int32_t HiddenPatches = 0;
+    /// The on-screen bound, in pixels, that the last Draw() meets: the `MaxPixelError` it was
+    /// asked for (0 for full resolution), or larger when a triangle budget
+    /// (TerrainLOD::SetTriangleBudget()) made it coarsen; infinity when even the coarsest
+    /// patches reach past the eye's plane. 0 before any Draw().
+    float PixelError = 0;
 };
 
 struct TerrainLODState;
@@ -162,7 +167,10 @@ struct TARVIK_API TerrainLOD {
     /// unit 0: bind the terrain's own first. Restores what it changes (client arrays, bound
     /// buffers, active texture units, texture generation and environment, face culling,
     /// matrices). Draws nothing before Build(); without vertex buffer objects it draws nothing
-    /// and records why.
+    /// and records why. A view that can place nothing on the screen (a projection or modelview
+    /// matrix with a NaN or infinite entry, an empty viewport, or matrices that flatten
+    /// everything onto a line or a point, such as an all-zero projection) draws nothing and
+    /// records why; terrain where w ≤ 0 (behind the eye) is never drawn.
     /// Makes the vertices of the patches the view needs the first time they are needed and keeps
     /// them in a cache of a few large buffer objects; each buffer's patches go to OpenGL in one
     /// call where the driver has glMultiDrawElementsBaseVertex, one call a patch otherwise;
@@ -208,6 +216,18 @@ struct TARVIK_API TerrainLOD {
     /// changes nothing and records why.
     /// \param Enabled true to leave hidden parts out.
     void SetOcclusionCulling(bool Enabled);
+
+    /// Caps the triangles Draw() draws. 0 (the default) means no cap. With a cap, Draw() draws
+    /// the view at `MaxPixelError` when that fits, and otherwise coarsens the whole view evenly
+    /// (one larger bound for every patch) to the finest bound, within 2 %, whose triangles fit
+    /// within `MaxTriangles`, still without cracks, and reports the bound its patches meet in
+    /// TTerrainStats::PixelError (each such search chooses the patches several times);
+    /// when even the coarsest choice of patches in view needs more, it draws that choice. The
+    /// triangles counted are those drawn, after occlusion culling. A negative value is refused:
+    /// it changes nothing and records why. It belongs to the terrain built now: call it after
+    /// Build(); before Build() it changes nothing and records why.
+    /// \param MaxTriangles the most triangles a Draw() may draw, or 0 for no cap.
+    void SetTriangleBudget(std::int64_t MaxTriangles);
 
     /// \return what the last Draw() drew (zeros before any) and the bytes held now.
     TTerrainStats LastStats() const;
