@@ -17,6 +17,7 @@
 #include "tarvik/tvk_terrain.h"
 
 #include "bench_child_process.h"
+#include "terrain_bench_frames.h"
 #include "terrain_lod_state.h"
 
 #define PSAPI_VERSION 2 // GetProcessMemoryInfo from kernel32
@@ -293,14 +294,6 @@ void SceneState(GLuint Texture)
     glClearColor(0.55f, 0.7f, 0.9f, 1);
 }
 
-void EndFrame()
-{
-    SwapBuffers(DCWindow);
-    glFinish();
-    MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
-}
-
 // F_fill: one frame of a textured, lit, depth-tested pair of triangles over the viewport.
 double FillFrame()
 {
@@ -318,7 +311,7 @@ double FillFrame()
         glVertex3f(p[0], p[1], 0.5f);
     }
     glEnd();
-    EndFrame();
+    Bench::EndTerrainFrame();
     return Now() - start;
 }
 
@@ -403,7 +396,7 @@ Flight Fly(TerrainLOD& Terrain, const Case& C)
         const double drawStart = Now();
         Terrain.Draw(float(C.Tolerance));
         const double drawEnd = Now();
-        EndFrame();
+        Bench::EndTerrainFrame();
         const double end = Now();
         flight.frames.push_back(end - start);
         if (frame == 0) flight.setAfterFirst = MemoryNow(false).workingSet;
@@ -423,46 +416,6 @@ Flight Fly(TerrainLOD& Terrain, const Case& C)
         flight.driver += (end - drawEnd) / n;
     }
     return flight;
-}
-
-// The true on-screen error of what was drawn, as the tests measure it: at every third pixel away
-// from silhouettes, the distance on the screen between the drawn point (unprojected from the
-// depth buffer) and the full-resolution surface straight above or below it.
-void MeasureErrors(const TerrainLOD& Terrain, double Far, std::vector<double>& Errors)
-{
-    std::vector<float> depth(std::size_t(ViewWidth) * ViewHeight);
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadBuffer(GL_BACK);
-    glReadPixels(0, 0, ViewWidth, ViewHeight, GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
-    double projection[16], modelview[16];
-    GLint viewport[4];
-    glGetDoublev(GL_PROJECTION_MATRIX, projection);
-    glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    const auto at = [&](int x, int y) { return double(depth[std::size_t(y) * ViewWidth + x]); };
-    const auto distance = [&](double d) {
-        const double ndc = 2 * d - 1;
-        return 2 * NEAR_PLANE * Far / (Far + NEAR_PLANE - ndc * (Far - NEAR_PLANE));
-    };
-    for (int y = 3; y < ViewHeight - 3; y += 3)
-        for (int x = 3; x < ViewWidth - 3; x += 3) {
-            const double d = at(x, y);
-            if (d >= 1) continue;
-            bool edge = false;
-            for (int dy = -2; dy <= 2 && !edge; ++dy)
-                for (int dx = -2; dx <= 2 && !edge; ++dx) {
-                    const double next = at(x + dx, y + dy);
-                    edge = next >= 1 || std::fabs(distance(next) - distance(d)) > 0.03 * distance(d);
-                }
-            if (edge) continue;
-            double wx, wy, wz;
-            gluUnProject(x + 0.5, y + 0.5, d, modelview, projection, viewport, &wx, &wy, &wz);
-            const double full = Terrain.HeightAt(float(wx), float(wz));
-            if (std::isnan(full)) continue;
-            double sx, sy, sz;
-            gluProject(wx, full, wz, modelview, projection, viewport, &sx, &sy, &sz);
-            Errors.push_back(std::hypot(sx - (x + 0.5), sy - (y + 0.5)));
-        }
 }
 
 template <typename Function>
@@ -529,7 +482,7 @@ double BatchRate(const TerrainLOD& Terrain, const Case& C)
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         LookFrom(view);
         glDrawElements(GL_TRIANGLES, GLsizei(indices.size()), GL_UNSIGNED_INT, nullptr);
-        EndFrame();
+        Bench::EndTerrainFrame();
         if (frame > 0) best = std::min(best, Now() - start); // the first compiles the state
     }
     glDisable(GL_TEXTURE_GEN_S);
@@ -613,8 +566,8 @@ int Child(const Case& C)
         const Camera view = FlightCamera(terrain, C, frame);
         LookFrom(view);
         terrain.Draw(float(C.Tolerance));
-        MeasureErrors(terrain, view.Far, errors);
-        EndFrame();
+        Bench::AppendTrueErrors(terrain, ViewWidth, ViewHeight, NEAR_PLANE, view.Far, errors);
+        Bench::EndTerrainFrame();
     }
     f["error_p99"] = Percentile99(errors);
     f["error_max"] = errors.empty() ? 0 : *std::max_element(errors.begin(), errors.end());

@@ -10,6 +10,8 @@
 #include "tarvik/tarvik.h"
 #include "tarvik/tvk_terrain.h"
 
+#include "terrain_bench_frames.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -118,14 +120,6 @@ void Scene()
     glClearColor(0.55f, 0.7f, 0.9f, 1);
 }
 
-void EndFrame()
-{
-    SwapBuffers(DCWindow);
-    glFinish();
-    MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
-}
-
 double FillFrame()
 {
     const double start = Now();
@@ -139,46 +133,8 @@ double FillFrame()
     const float corners[6][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, -1}, {1, 1}, {-1, 1}};
     for (const auto& p : corners) glVertex3f(p[0], p[1], 0.5f);
     glEnd();
-    EndFrame();
+    Bench::EndTerrainFrame();
     return Now() - start;
-}
-
-// The on-screen distances between drawn and full-resolution points over the covered pixels,
-// every third pixel each way, away from silhouettes.
-void TrueErrors(const TerrainLOD& Terrain, double FarPlane, std::vector<double>& Out)
-{
-    std::vector<float> depth(std::size_t(ViewWidth) * ViewHeight);
-    glReadBuffer(GL_BACK);
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadPixels(0, 0, ViewWidth, ViewHeight, GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
-    double projection[16], modelview[16];
-    GLint viewport[4];
-    glGetDoublev(GL_PROJECTION_MATRIX, projection);
-    glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    const auto at = [&](int x, int y) { return double(depth[std::size_t(y) * ViewWidth + x]); };
-    const auto distance = [&](double d) {
-        const double ndc = 2 * d - 1;
-        return 2 * NEAR_PLANE * FarPlane / (FarPlane + NEAR_PLANE - ndc * (FarPlane - NEAR_PLANE));
-    };
-    for (int y = 3; y < ViewHeight - 3; y += 3)
-        for (int x = 3; x < ViewWidth - 3; x += 3) {
-            const double d = at(x, y);
-            if (d >= 1) continue;
-            bool edge = false;
-            for (int dy = -2; dy <= 2 && !edge; ++dy)
-                for (int dx = -2; dx <= 2 && !edge; ++dx) {
-                    const double n = at(x + dx, y + dy);
-                    edge = n >= 1 || std::fabs(distance(n) - distance(d)) > 0.03 * distance(d);
-                }
-            if (edge) continue;
-            double wx, wy, wz, sx, sy, sz;
-            gluUnProject(x + 0.5, y + 0.5, d, modelview, projection, viewport, &wx, &wy, &wz);
-            const double full = Terrain.HeightAt(float(wx), float(wz));
-            if (std::isnan(full)) continue;
-            gluProject(wx, full, wz, modelview, projection, viewport, &sx, &sy, &sz);
-            Out.push_back(std::hypot(sx - (x + 0.5), sy - (y + 0.5)));
-        }
 }
 
 double Quantile(std::vector<double> Values, double Q)
@@ -223,8 +179,10 @@ Result Fly(TerrainLOD& Terrain, int Width, int Depth, double Height, float Toler
         result.triangles.push_back(double(stats.Triangles));
         result.patches.push_back(double(stats.Patches));
         result.bounds.push_back(stats.PixelError);
-        if (frame % MEASURED_EVERY == 0) TrueErrors(Terrain, farPlane, result.errors);
-        EndFrame();
+        if (frame % MEASURED_EVERY == 0)
+            Bench::AppendTrueErrors(Terrain, ViewWidth, ViewHeight, NEAR_PLANE, farPlane,
+                                    result.errors);
+        Bench::EndTerrainFrame();
     }
     Terrain.SetTriangleBudget(0);
     return result;
