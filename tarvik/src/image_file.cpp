@@ -176,29 +176,4 @@ bool ReadImageFile(const char* path, RgbaPicture& picture)
     return DecodeImageFile(bytes.data(), wanted, path, picture);
 }
 
-void HalveRgbaPicture(const std::uint8_t* from, std::uint8_t* to, std::int32_t& width,
-                      std::int32_t& height)
-{
-    const std::int32_t newWidth = std::max(1, width / 2);
-    const std::int32_t newHeight = std::max(1, height / 2);
-    const std::size_t rowBytes = std::size_t(width) * 4;
-    // A side of 1 pairs each pixel with itself.
-    const std::size_t nextColumn = width > 1 ? 4 : 0;
-    const std::size_t nextRow = height > 1 ? rowBytes : 0;
-    // Each new pixel lies at or before the first byte it reads, so the pass can run in place.
-    std::uint8_t* out = to;
-    for (std::int32_t r = 0; r < newHeight; ++r) {
-        const std::uint8_t* top = from + std::size_t(2 * r) * rowBytes;
-        for (std::int32_t c = 0; c < newWidth; ++c, top += 2 * nextColumn) {
-            const std::uint8_t* below = top + nextRow;
-            for (int b = 0; b < 4; ++b) {
-                *out++ = std::uint8_t((top[b] + top[b + nextColumn] + below[b] +
-                                       below[b + nextColumn] + 2) >> 2);
-            }
-        }
-    }
-    width = newWidth;
-    height = newHeight;
-}
-
 } // namespace Tarvik

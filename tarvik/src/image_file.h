@@ -36,11 +36,4 @@ bool DecodeImageFile(const std::uint8_t* bytes, std::size_t size, const char* na
 // reason, `picture` unchanged.
 bool ReadImageFile(const char* path, RgbaPicture& picture);
 
-// Shrinks a picture of 4-byte pixels to the next mipmap level, from `from` (Width × Height) to
-// `to`, which may be the same buffer: each side halves (rounding down, never below 1), each new
-// pixel the rounded mean of the 2 × 2 block at twice its position (a side of 1 repeats its
-// pixel; the last column or row of an odd side is dropped). Width and Height receive the size.
-void HalveRgbaPicture(const std::uint8_t* from, std::uint8_t* to, std::int32_t& width,
-                      std::int32_t& height);
-
 } // namespace Tarvik

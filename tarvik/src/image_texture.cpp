@@ -4,6 +4,7 @@
 
 #include "failure_report.h"
 #include "image_file.h"
+#include "mipmaps.h"
 
 #include <algorithm>
 
@@ -23,7 +24,7 @@ bool UploadMipmapLevels(const TGLImage& image)
     if (!TryAllocating(TEXTURE_PURPOSE, firstLevel, [&] { level.resize(firstLevel); })) return false;
     const std::uint8_t* from = image.RGBA.data();
     for (GLint index = 1; width > 1 || height > 1; ++index) {
-        HalveRgbaPicture(from, level.data(), width, height);
+        HalvePicture(from, level.data(), 4, width, height);
         from = level.data();
         glTexImage2D(GL_TEXTURE_2D, index, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                      level.data());

@@ -8,6 +8,11 @@
 
 namespace Tarvik {
 
+// Shrinks a packed picture of Width x Height pixels of Channels bytes each, from From to To (which
+// may be the same buffer), to the next mipmap level; the rules are HalvePicture24's below.
+void HalvePicture(const std::uint8_t* From, std::uint8_t* To, int Channels, std::int32_t& Width,
+                  std::int32_t& Height);
+
 // Shrinks a packed picture of Width x Height pixels (3 bytes each) in place to the next mipmap
 // level: each side halves (rounding down, never below 1), and each new pixel is the rounded mean
 // (sum + 2) / 4 of the 2 x 2 block at twice its position, a side of 1 repeating its pixel. The
