@@ -153,43 +153,44 @@ void RaiseQuad(const SampleGrid& Grid, LodLevel& Level, std::int32_t C0, std::in
     if ((C0 + s) % span == 0) join(SIDE_LAST_COLUMN, false, C0 + s, R0);
 }
 
+// The largest |level surface − full surface| along one row of samples of quads starting at
+// row R0: j is the row's place in the quads (0 to Step), and each quad's result is raised into
+// Worst. Along the row the quad's surface is linear on each side of the diagonal (i = j).
+void RowDeviations(const SampleGrid& Grid, std::int32_t Step, std::int32_t R0, std::int32_t J,
+                   std::vector<double>& Worst)
+{
+    const std::size_t width = std::size_t(Grid.Width);
+    const std::uint16_t* row = Grid.Samples + std::size_t(R0 + J) * width;
+    const std::uint16_t* low = Grid.Samples + std::size_t(R0) * width;
+    const std::uint16_t* high = low + std::size_t(Step) * width;
+    const double inverse = 1.0 / Step, fj = J * inverse;
+    for (std::size_t q = 0; q < Worst.size(); ++q) {
+        const std::int32_t c0 = std::int32_t(q) * Step;
+        const double ha = low[c0], hb = low[c0 + Step], hd = high[c0 + Step], he = high[c0];
+        const double aboveStart = ha + fj * (he - ha), aboveSlope = (hd - he) * inverse;
+        const double belowStart = ha + fj * (hd - hb), belowSlope = (hb - ha) * inverse;
+        double worst = Worst[q];
+        for (std::int32_t i = 0; i < J; ++i)
+            worst = std::max(worst, std::fabs(aboveStart + i * aboveSlope - row[c0 + i]));
+        for (std::int32_t i = J; i <= Step; ++i)
+            worst = std::max(worst, std::fabs(belowStart + i * belowSlope - row[c0 + i]));
+        Worst[q] = worst;
+    }
+}
+
 // The exact largest |level surface − full surface| at the samples of whole quads, which is the
-// largest anywhere in them: the full-resolution triangles refine the quad's two triangles. A
-// sample on a patch border counts for the patches on both sides.
+// largest anywhere in them: the full-resolution triangles refine the quad's two triangles. Each
+// row of quads is measured whole, then its quads raise their bounds once each.
 void QuadDeviations(const SampleGrid& Grid, LodLevel& Level)
 {
     const std::int32_t s = Level.Step;
-    const std::int32_t lastC = Grid.Width - 1, lastR = Grid.Height - 1;
-    const std::int32_t wholeQuads = lastC / s;
-    const double inverse = 1.0 / s;
-    for (std::int32_t r = 0; r <= lastR; ++r) {
-        std::int32_t q = r / s, j = r % s;
-        if (q * s + s > lastR) {
-            if (j != 0 || q == 0) continue; // inside a quad cut short by the last row
-            q -= 1;
-            j = s;
-        }
-        const std::int32_t r0 = q * s;
-        const std::uint16_t* row = Grid.Samples + std::size_t(r) * std::size_t(Grid.Width);
-        const std::uint16_t* low = Grid.Samples + std::size_t(r0) * std::size_t(Grid.Width);
-        const std::uint16_t* high = low + std::size_t(s) * std::size_t(Grid.Width);
-        for (std::int32_t qc = 0; qc < wholeQuads; ++qc) {
-            const std::int32_t c0 = qc * s;
-            const double ha = low[c0], hb = low[c0 + s], hd = high[c0 + s], he = high[c0];
-            // Along this row the quad's surface is linear on each side of the diagonal (i = j).
-            const double fj = j * inverse;
-            const double belowStart = ha + fj * (hd - hb), belowSlope = (hb - ha) * inverse;
-            const double aboveStart = ha + fj * (he - ha), aboveSlope = (hd - he) * inverse;
-            double worst = 0;
-            for (std::int32_t i = 0; i <= s; ++i) {
-                const double drawn =
-                    i >= j ? belowStart + i * belowSlope : aboveStart + i * aboveSlope;
-                worst = std::max(worst, std::fabs(drawn - row[c0 + i]));
-            }
-            // A row on a quad border lies in the quad below it too (the same straight side).
-            RaiseQuad(Grid, Level, c0, r0, RoundedUp(worst));
-            if (j == 0 && q > 0) RaiseQuad(Grid, Level, c0, r0 - s, RoundedUp(worst));
-        }
+    const std::int32_t wholeQuads = (Grid.Width - 1) / s;
+    std::vector<double> worst(std::size_t(wholeQuads > 0 ? wholeQuads : 0));
+    for (std::int32_t r0 = 0; r0 + s <= Grid.Height - 1; r0 += s) {
+        std::fill(worst.begin(), worst.end(), 0.0);
+        for (std::int32_t j = 0; j <= s; ++j) RowDeviations(Grid, s, r0, j, worst);
+        for (std::int32_t q = 0; q < wholeQuads; ++q)
+            RaiseQuad(Grid, Level, q * s, r0, RoundedUp(worst[std::size_t(q)]));
     }
 }
 
