@@ -5,6 +5,7 @@
 #include "failure_report.h"
 #include "image_file.h"
 #include "mipmaps.h"
+#include "pixel_unpack.h"
 
 #include <algorithm>
 
@@ -75,20 +76,16 @@ GLuint GenTextureFromImage(const TGLImage& Image, bool Mipmaps)
     GLuint texture = 0;
     glGenTextures(1, &texture);
     glBindTexture(GL_TEXTURE_2D, texture);
-    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4); // rows of 4-byte pixels need no padding
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
-    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
-    glPixelStorei(GL_UNPACK_SWAP_BYTES, GL_FALSE);
-    glPixelStorei(GL_UNPACK_LSB_FIRST, GL_FALSE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
                     Mipmaps ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, Image.Width, Image.Height, 0, GL_RGBA,
-                 GL_UNSIGNED_BYTE, Image.RGBA.data());
-    const bool levelsMade = !Mipmaps || UploadMipmapLevels(Image);
-    glPopClientAttrib();
+    bool levelsMade = false;
+    {
+        const PackedUnpack packed(4); // rows of 4-byte pixels need no padding
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, Image.Width, Image.Height, 0, GL_RGBA,
+                     GL_UNSIGNED_BYTE, Image.RGBA.data());
+        levelsMade = !Mipmaps || UploadMipmapLevels(Image);
+    }
     const GLenum error = glGetError();
     if (levelsMade && error == GL_NO_ERROR) return texture;
     glBindTexture(GL_TEXTURE_2D, GLuint(previous));

@@ -6,6 +6,7 @@
 #include "failure_report.h"
 #include "gl_extensions.h"
 #include "mipmaps.h"
+#include "pixel_unpack.h"
 
 #include <algorithm>
 #include <cmath>
@@ -198,16 +199,12 @@ GLuint MakeRampTexture(RampPainter& Painter, RampSize Size, int Version)
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
-    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
-    glPixelStorei(GL_UNPACK_SWAP_BYTES, GL_FALSE);
-    glPixelStorei(GL_UNPACK_LSB_FIRST, GL_FALSE);
     std::vector<std::uint8_t> strip, half;
-    const bool painted = PaintLevels(Painter, Size, strip, half);
-    glPopClientAttrib();
+    bool painted = false;
+    {
+        const Tarvik::PackedUnpack packed(1);
+        painted = PaintLevels(Painter, Size, strip, half);
+    }
     const GLenum error = glGetError();
     glBindTexture(GL_TEXTURE_2D, GLuint(bound));
     if (!painted || error != GL_NO_ERROR) {

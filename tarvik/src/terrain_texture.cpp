@@ -5,6 +5,7 @@
 #include "failure_report.h"
 #include "gl_extensions.h"
 #include "mipmaps.h"
+#include "pixel_unpack.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -125,18 +126,13 @@ bool DriverTakesFullSize(std::int32_t Side)
 void UploadComposite(std::uint8_t* Pixels, std::int32_t Side, GLuint& Texture)
 {
     // Packed rows of any width: the buffer has no row padding, so OpenGL must not expect any.
-    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
-    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+    const PackedUnpack packed(1);
     const bool fullSize = DriverTakesFullSize(Side);
     GenNewTexture(Side, Side, GL_REPEAT, 3, GL_RGB, Pixels, Texture);
     if (fullSize)
         UploadMipmapLevels24(Pixels, Side, Side);
     else
         AddMipmapsTexture(24, Side, Side, Pixels);
-    glPopClientAttrib();
 }
 
 std::array<TGLPixelBuffer, 4> TileViews(const std::array<PackedImage, 4>& Tiles,

@@ -6,6 +6,7 @@
 
 #include "failure_report.h"
 #include "gl_extensions.h"
+#include "pixel_unpack.h"
 #include "text_layout.h"
 
 #include <algorithm>
@@ -151,14 +152,11 @@ GLuint UploadAlpha(const std::vector<std::uint8_t>& Alpha, const AtlasLayout& La
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
-    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
-    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA8, Layout.Width, Layout.Height, 0, GL_ALPHA,
-                 GL_UNSIGNED_BYTE, Alpha.data());
-    glPopClientAttrib();
+    {
+        const Tarvik::PackedUnpack packed(1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA8, Layout.Width, Layout.Height, 0, GL_ALPHA,
+                     GL_UNSIGNED_BYTE, Alpha.data());
+    }
     const GLenum error = glGetError();
     glBindTexture(GL_TEXTURE_2D, GLuint(bound));
     if (error != GL_NO_ERROR) {
