@@ -6,6 +6,7 @@
 
 #include "bmp_reader.h"
 #include "failure_report.h"
+#include "file_start.h"
 #include "png_decode.h"
 #include "png_encode.h"
 
@@ -210,43 +211,25 @@ bool DecodeHeightField(const std::uint8_t* bytes, std::size_t size, const char* 
 bool ReadHeightFieldFile(const char* path, HeightGrid& grid)
 {
     if (!path || !path[0]) return ReportFailure("no height-field file named");
-    std::ifstream file(path, std::ios::binary | std::ios::ate);
-    if (!file) return ReportFailure("%s: cannot be opened", path);
-    const std::streamoff end = file.tellg();
-    if (end < 0) return ReportFailure("%s: cannot be read", path);
-    if (std::uint64_t(end) > HEIGHT_FILE_MAX_BYTES) {
-        return ReportFailure("%s: %llu bytes is more than the %llu a height-field file may have",
-                             path, static_cast<unsigned long long>(end),
-                             static_cast<unsigned long long>(HEIGHT_FILE_MAX_BYTES));
-    }
-    const std::size_t size = std::size_t(end);
-    std::uint8_t head[Tarvik::BMP_HEAD_LIMIT] = {};
-    const std::size_t headLength = std::min(size, sizeof head);
-    file.seekg(0);
-    if (!file.read(reinterpret_cast<char*>(head), std::streamsize(headLength))) {
-        return ReportFailure("%s: cannot be read", path);
-    }
-    if (Tarvik::HasPngSignature(head, headLength)) {
-        Tarvik::PngFileSource source(file, size);
+    Tarvik::FileStart file;
+    if (!Tarvik::OpenFileStart(path, HEIGHT_FILE_MAX_BYTES, "a height-field file", file))
+        return false;
+    if (Tarvik::HasPngSignature(file.Head, file.HeadLength)) {
+        Tarvik::PngFileSource source(file.Stream, file.Size);
         HeightGrid result;
         if (!DecodePng(source, path, result)) return false;
         grid = std::move(result);
         return true;
     }
     std::size_t wanted = 0;
-    switch (PlanRead(path, head, headLength, size, wanted)) {
+    switch (PlanRead(path, file.Head, file.HeadLength, file.Size, wanted)) {
     case ReadPlan::Refused: return false;
-    case ReadPlan::HeadOnly: return DecodeHeightField(head, headLength, path, grid);
-    case ReadPlan::Raw: return ReadRawFile(file, path, size, grid);
+    case ReadPlan::HeadOnly: return DecodeHeightField(file.Head, file.HeadLength, path, grid);
+    case ReadPlan::Raw: return ReadRawFile(file.Stream, path, file.Size, grid);
     case ReadPlan::Bitmap: break;
     }
     std::vector<std::uint8_t> bytes;
-    if (!TryAllocating(path, wanted, [&] { bytes.resize(wanted); })) return false;
-    file.clear();
-    file.seekg(0);
-    if (!file.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(wanted))) {
-        return ReportFailure("%s: cannot be read", path);
-    }
+    if (!Tarvik::ReadFileStart(file, path, wanted, bytes)) return false;
     return DecodeHeightField(bytes.data(), wanted, path, grid);
 }
 

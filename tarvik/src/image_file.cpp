@@ -5,6 +5,7 @@
 
 #include "bmp_reader.h"
 #include "failure_report.h"
+#include "file_start.h"
 #include "png_decode.h"
 
 #include <algorithm>
@@ -140,39 +141,21 @@ bool DecodeImageFile(const std::uint8_t* bytes, std::size_t size, const char* na
 bool ReadImageFile(const char* path, RgbaPicture& picture)
 {
     if (!path || !path[0]) return ReportFailure("no image file named");
-    std::ifstream file(path, std::ios::binary | std::ios::ate);
-    if (!file) return ReportFailure("%s: cannot be opened", path);
-    const std::streamoff end = file.tellg();
-    if (end < 0) return ReportFailure("%s: cannot be read", path);
-    if (std::uint64_t(end) > IMAGE_FILE_MAX_BYTES) {
-        return ReportFailure("%s: %llu bytes is more than the %llu an image file may have", path,
-                             static_cast<unsigned long long>(end),
-                             static_cast<unsigned long long>(IMAGE_FILE_MAX_BYTES));
-    }
-    const std::size_t size = std::size_t(end);
-    std::uint8_t head[BMP_HEAD_LIMIT] = {};
-    const std::size_t headLength = std::min(size, sizeof head);
-    file.seekg(0);
-    if (!file.read(reinterpret_cast<char*>(head), std::streamsize(headLength))) {
-        return ReportFailure("%s: cannot be read", path);
-    }
-    if (HasPngSignature(head, headLength)) {
-        PngFileSource source(file, size);
+    FileStart file;
+    if (!OpenFileStart(path, IMAGE_FILE_MAX_BYTES, "an image file", file)) return false;
+    if (HasPngSignature(file.Head, file.HeadLength)) {
+        PngFileSource source(file.Stream, file.Size);
         return DecodePng(source, path, picture);
     }
-    if (!HasBmpSignature(head, headLength)) return DecodeImageFile(head, headLength, path, picture);
+    if (!HasBmpSignature(file.Head, file.HeadLength))
+        return DecodeImageFile(file.Head, file.HeadLength, path, picture);
     // A bitmap is read only up to the end of its pixel data, and only once its head is checked.
     BmpLayout layout;
-    if (!ReadBmpLayout(path, head, headLength, size, layout)) return false;
+    if (!ReadBmpLayout(path, file.Head, file.HeadLength, file.Size, layout)) return false;
     const std::size_t wanted =
-        std::size_t(std::min<std::uint64_t>(size, layout.PixelOffset + layout.DataBytes));
+        std::size_t(std::min<std::uint64_t>(file.Size, layout.PixelOffset + layout.DataBytes));
     std::vector<std::uint8_t> bytes;
-    if (!TryAllocating(path, wanted, [&] { bytes.resize(wanted); })) return false;
-    file.clear();
-    file.seekg(0);
-    if (!file.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(wanted))) {
-        return ReportFailure("%s: cannot be read", path);
-    }
+    if (!ReadFileStart(file, path, wanted, bytes)) return false;
     return DecodeImageFile(bytes.data(), wanted, path, picture);
 }
 
