@@ -160,11 +160,13 @@ int MoveAssignmentEntry()
     if (!Lit(Picture(target))) return 1;
     const int one = BufferNamesInUse() - before;
     if (one <= 0) return 2;
+    // The other field may need another number of buffers: its own count is what must remain.
     TerrainLOD source = Built(5);
     if (!Lit(Picture(source))) return 3;
-    if (BufferNamesInUse() != before + 2 * one) return 4;
+    const int other = BufferNamesInUse() - before - one;
+    if (other <= 0) return 4;
     target = std::move(source);
-    if (BufferNamesInUse() != before + one) return 5;
+    if (BufferNamesInUse() != before + other) return 5;
     if (!Lit(Picture(target))) return 6;
     target.Release();
     if (BufferNamesInUse() != before) return 7;

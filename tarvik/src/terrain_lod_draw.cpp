@@ -123,8 +123,12 @@ bool MakePatchVertices(TerrainLODState& State, const DrawnPatch* Patches, std::s
     return true;
 }
 
-// The cache slot of a patch of the view, its vertices written there when it was not cached; −1
-// when every slot holds a patch of this view, or memory runs out.
+// Marks in place of a slot: a patch with no room in the cache, and one already drawn.
+constexpr std::int32_t BEYOND_CACHE = -1;
+constexpr std::int32_t DRAWN_SLOT = -2;
+
+// The cache slot of a patch of the view, its vertices written there when it was not cached;
+// BEYOND_CACHE when every slot holds a patch of this view, or memory runs out.
 std::int32_t SlotFor(TerrainLODState& State, const Tarvik::VertexBufferFunctions& gl,
                      const DrawnPatch& Patch)
 {
@@ -135,13 +139,13 @@ std::int32_t SlotFor(TerrainLODState& State, const Tarvik::VertexBufferFunctions
         return found->second.Slot;
     }
     if (State.FreeSlots.empty() && !AddPage(State, gl)) MakeRoom(State);
-    if (State.FreeSlots.empty() || !MakePatchVertices(State, &Patch, 1)) return -1;
+    if (State.FreeSlots.empty() || !MakePatchVertices(State, &Patch, 1)) return BEYOND_CACHE;
     CachedPatch entry;
     entry.Slot = State.FreeSlots.back();
     entry.LastDrawn = State.Frame;
     if (!TryAllocating("Terrain draw: patch cache", 64,
                        [&] { State.Cached.emplace(key, entry); }))
-        return -1;
+        return BEYOND_CACHE;
     State.FreeSlots.pop_back();
     const double start = NowMs();
     gl.BindBuffer(GL_ARRAY_BUFFER_ARB, State.Pages[std::size_t(entry.Slot / PAGE_SLOTS)]);
@@ -215,7 +219,7 @@ void DrawBeyondCache(TerrainLODState& State, const Tarvik::VertexBufferFunctions
     while (next < State.Drawn.size()) {
         batch.clear();
         for (; next < State.Drawn.size() && batch.size() < std::size_t(STREAM_PATCHES); ++next)
-            if (State.SlotOf[next] < 0) batch.push_back(State.Drawn[next]);
+            if (State.SlotOf[next] == BEYOND_CACHE) batch.push_back(State.Drawn[next]);
         if (batch.empty() || !MakePatchVertices(State, batch.data(), batch.size())) return;
         if (State.StreamBuffer == 0) gl.GenBuffers(1, &State.StreamBuffer);
         gl.BindBuffer(GL_ARRAY_BUFFER_ARB, State.StreamBuffer);
@@ -232,8 +236,32 @@ void DrawBeyondCache(TerrainLODState& State, const Tarvik::VertexBufferFunctions
     }
 }
 
-// Draws the patches of the view: the cached ones (made now where missing) page by page, nearest
-// first within a page, then the rest through the stream buffer.
+// Draws the cached patches among Drawn[From, To), one call a page, pages in the order the run
+// first needs them.
+void DrawRun(TerrainLODState& State, const Tarvik::VertexBufferFunctions& gl, std::size_t From,
+             std::size_t To)
+{
+    std::size_t done = From; // the patches before it are drawn or beyond the cache
+    while (done < To) {
+        if (State.SlotOf[done] < 0) {
+            ++done;
+            continue;
+        }
+        const std::int32_t page = State.SlotOf[done] / PAGE_SLOTS;
+        for (std::size_t i = done; i < To; ++i)
+            if (State.SlotOf[i] >= 0 && State.SlotOf[i] / PAGE_SLOTS == page) {
+                QueuePatch(State, State.Drawn[i], State.SlotOf[i] % PAGE_SLOTS);
+                State.SlotOf[i] = DRAWN_SLOT;
+            }
+        gl.BindBuffer(GL_ARRAY_BUFFER_ARB, State.Pages[std::size_t(page)]);
+        SubmitQueued(State);
+        FlushNowAndThen(State);
+    }
+}
+
+// Draws the patches of the view nearest first, in runs of ORDER_RUN: the run's cached patches
+// (made now where missing) page by page; then the patches beyond the cache through the stream
+// buffer.
 void DrawPatches(TerrainLODState& State, const Tarvik::VertexBufferFunctions& gl)
 {
     const std::size_t inView = State.Drawn.size();
@@ -245,21 +273,14 @@ void DrawPatches(TerrainLODState& State, const Tarvik::VertexBufferFunctions& gl
             State.FirstVertices.reserve(inView);
         }))
         return;
-    // Every new patch is written before any is drawn: the driver never waits for a draw to
-    // finish before a write.
     bool beyond = false;
-    for (std::size_t i = 0; i < inView; ++i) {
-        State.SlotOf[i] = SlotFor(State, gl, State.Drawn[i]);
-        beyond |= State.SlotOf[i] < 0;
-    }
-    for (std::size_t page = 0; page < State.Pages.size(); ++page) {
-        for (std::size_t i = 0; i < inView; ++i)
-            if (State.SlotOf[i] >= 0 && std::size_t(State.SlotOf[i] / PAGE_SLOTS) == page)
-                QueuePatch(State, State.Drawn[i], State.SlotOf[i] % PAGE_SLOTS);
-        if (State.Counts.empty()) continue;
-        gl.BindBuffer(GL_ARRAY_BUFFER_ARB, State.Pages[page]);
-        SubmitQueued(State);
-        FlushNowAndThen(State);
+    for (std::size_t from = 0; from < inView; from += ORDER_RUN) {
+        const std::size_t to = std::min(inView, from + ORDER_RUN);
+        for (std::size_t i = from; i < to; ++i) {
+            State.SlotOf[i] = SlotFor(State, gl, State.Drawn[i]);
+            beyond |= State.SlotOf[i] == BEYOND_CACHE;
+        }
+        DrawRun(State, gl, from, to);
     }
     if (beyond) DrawBeyondCache(State, gl);
 }

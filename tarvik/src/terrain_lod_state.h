@@ -14,8 +14,10 @@ namespace TVK_Terrain {
 constexpr std::size_t PATCH_CACHE_BYTES = std::size_t(24) << 20;
 constexpr std::size_t PATCH_BUFFER_BYTES = std::size_t(PATCH_VERTICES) * sizeof(PatchVertex);
 // The cache is made of vertex buffers ("pages") of PAGE_SLOTS patch slots each, added as
-// needed up to the cache's bytes: few buffer objects, each drawn with one call.
-constexpr std::int32_t PAGE_SLOTS = 256;
+// needed up to the cache's bytes: a few hundred buffer objects instead of one a patch (each
+// costs the driver memory of its own), small enough that a draw from one costs no more than
+// from a patch's own buffer (on llvmpipe a draw from a 565 KiB page took about twice as long).
+constexpr std::int32_t PAGE_SLOTS = 16;
 constexpr std::size_t PAGE_BYTES = std::size_t(PAGE_SLOTS) * PATCH_BUFFER_BYTES;
 constexpr std::size_t CACHE_PAGES = PATCH_CACHE_BYTES / PAGE_BYTES;
 // Patches beyond the cache pass through a buffer of this many at a time.
@@ -23,6 +25,12 @@ constexpr std::int32_t STREAM_PATCHES = 256;
 
 // Triangles handed to the driver between flushes.
 constexpr std::int64_t FLUSH_TRIANGLES = 32768;
+// Patches are made and drawn nearest first in runs of ORDER_RUN, each run's new patches
+// written, then its patches drawn page by page: a far patch drawn before a near one that hides
+// it costs its pixels for nothing, and on llvmpipe writing every new patch of the view before
+// the first draw made the frame's draws much slower (a smooth 1024² flight: 17 ms a frame
+// instead of 9.7).
+constexpr std::size_t ORDER_RUN = 16;
 
 // A cached patch: its slot in the cache buffer and the frame it was last drawn in.
 struct CachedPatch {
