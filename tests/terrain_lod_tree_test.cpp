@@ -2,6 +2,7 @@
 // and their joins, the error bounds against the surfaces they bound, the vertices, the choice
 // of patches for a view, and the height and ray queries against brute force.
 #include "terrain_lod_budget.h"
+#include "terrain_lod_joins.h"
 #include "terrain_lod_occlusion.h"
 #include "terrain_lod_tree.h"
 #include "support/terrain_fields.h"
@@ -269,6 +270,60 @@ TEST(LodTree, BoundsHoldForEveryPatchWithAndWithoutJoins)
                             ASSERT_GE(grid.At(c, r), level.Low[i]);
                             ASSERT_LE(grid.At(c, r), level.High[i]);
                         }
+                }
+        }
+    }
+}
+
+// A quad's triangle split at the midpoints of joined sides is bounded exactly: the bound is the
+// largest difference over a quarter-sample lattice across the pieces the index lists draw there,
+// once a side and, where two sides cut one triangle, both.
+TEST(LodTree, JoinedQuadErrorIsTheLargestDifferenceOverTheSplitTriangle)
+{
+    const THeightField field = TestSupport::FractalField(129, 129, 8);
+    const SampleGrid grid = GridOf(field);
+    LodTree tree;
+    ASSERT_TRUE(BuildLodTree(grid, tree));
+    const int masks[] = {1 << SIDE_FIRST_ROW, 1 << SIDE_LAST_ROW, 1 << SIDE_FIRST_COLUMN,
+                         1 << SIDE_LAST_COLUMN, 1 << SIDE_FIRST_ROW | 1 << SIDE_LAST_COLUMN,
+                         1 << SIDE_LAST_ROW | 1 << SIDE_FIRST_COLUMN};
+    for (std::int32_t l = 1; l <= 3; ++l) {
+        const LodLevel& level = tree.Levels[std::size_t(l)];
+        const PatchKey key = {l, 1, 1};
+        const std::int32_t c0 = key.Column * level.Span(), r0 = key.Row * level.Span();
+        for (const int mask : masks) {
+            const std::vector<std::uint16_t> all = PatchTriangles(mask);
+            for (std::int32_t qj = 0; qj < PATCH_CELLS; ++qj)
+                for (std::int32_t qi = 0; qi < PATCH_CELLS; ++qi) {
+                    // The pieces in this quad: triangles with a midpoint, centroid in the quad.
+                    std::vector<std::uint16_t> pieces;
+                    for (std::size_t t = 0; t < all.size(); t += 3) {
+                        std::int32_t across = 0, deep = 0;
+                        bool split = false;
+                        for (int k = 0; k < 3; ++k) {
+                            std::int32_t i2, j2;
+                            PatchVertexHalfSteps(all[t + k], i2, j2);
+                            across += i2;
+                            deep += j2;
+                            split |= all[t + k] >= PATCH_GRID_VERTICES;
+                        }
+                        if (split && across / 6 == qi && deep / 6 == qj)
+                            pieces.insert(pieces.end(), all.begin() + std::ptrdiff_t(t),
+                                          all.begin() + std::ptrdiff_t(t + 3));
+                    }
+                    int sides = 0;
+                    if (qj == 0) sides |= mask & 1 << SIDE_FIRST_ROW;
+                    if (qj == PATCH_CELLS - 1) sides |= mask & 1 << SIDE_LAST_ROW;
+                    if (qi == 0) sides |= mask & 1 << SIDE_FIRST_COLUMN;
+                    if (qi == PATCH_CELLS - 1) sides |= mask & 1 << SIDE_LAST_COLUMN;
+                    SCOPED_TRACE(testing::Message() << "level " << l << " sides " << mask
+                                                    << " quad " << qi << ", " << qj);
+                    ASSERT_EQ(pieces.empty(), sides == 0);
+                    if (sides == 0) continue;
+                    const double exact = PatchDeviation(grid, tree, key, pieces);
+                    EXPECT_NEAR(JoinedQuadError(grid, c0 + qi * level.Step, r0 + qj * level.Step,
+                                                level.Step, sides),
+                                exact, 1e-9);
                 }
         }
     }

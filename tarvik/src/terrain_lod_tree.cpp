@@ -10,6 +10,7 @@
 #include "terrain_lod_tree.h"
 
 #include "failure_report.h"
+#include "terrain_lod_joins.h"
 
 #include <algorithm>
 #include <cmath>
@@ -119,38 +120,35 @@ void RaiseTo(std::vector<float>& Values, std::size_t Index, float Value)
 // Single precision holds heights to about 1/256 of a step: bounds are rounded up past that.
 float RoundedUp(double Value) { return Value > 0 ? float(Value) + 0.01f : 0.0f; }
 
-// The gap a side's midpoint opens against the straight side between its two ends.
-float SideGap(const SampleGrid& Grid, bool AlongRow, std::int32_t Fixed, std::int32_t A,
-              std::int32_t M, std::int32_t B)
-{
-    if (A == B || M == A || M == B) return 0;
-    const auto at = [&](std::int32_t k) {
-        return float(AlongRow ? Grid.At(k, Fixed) : Grid.At(Fixed, k));
-    };
-    const float t = float(M - A) / float(B - A);
-    return std::fabs(at(M) - (at(A) + (at(B) - at(A)) * t));
-}
-
-// Raises the bounds that hold the whole quad starting at sample (C0, R0) to Worst: its patch's,
-// its part's, and for a quad along a side of its patch that side's joined bound, Worst and the
-// gap the quad's midpoint on that side opens.
+// Raises the bounds that hold the whole quad starting at sample (C0, R0) to Worst: its patch's
+// and its part's; and for a quad along a side of its patch, that side's joined bound to the
+// exact error of the quad's triangle split at the side's midpoint (at a corner where two sides
+// split one triangle, both sides' bounds to its error split at both).
 void RaiseQuad(const SampleGrid& Grid, LodLevel& Level, std::int32_t C0, std::int32_t R0,
                float Worst)
 {
-    const std::int32_t s = Level.Step, span = Level.Span(), half = s / 2;
+    const std::int32_t s = Level.Step, span = Level.Span();
     const std::size_t node = Level.Index(C0 / span, R0 / span);
     RaiseTo(Level.Error, node, Worst);
     RaisePart(Level, C0, R0, Worst);
     int across = 0, deep = 0;
     PartOf(Level, C0, R0, across, deep);
-    const auto join = [&](int Side, bool AlongRow, std::int32_t Fixed, std::int32_t From) {
-        const float gap = SideGap(Grid, AlongRow, Fixed, From, From + half, From + s);
-        RaiseJoined(Level, node, Side, across, deep, Worst + RoundedUp(gap));
+    bool along[4] = {};
+    along[SIDE_FIRST_ROW] = R0 % span == 0;
+    along[SIDE_LAST_ROW] = (R0 + s) % span == 0;
+    along[SIDE_FIRST_COLUMN] = C0 % span == 0;
+    along[SIDE_LAST_COLUMN] = (C0 + s) % span == 0;
+    const auto raise = [&](int Sides) {
+        const float error = RoundedUp(JoinedQuadError(Grid, C0, R0, s, Sides));
+        for (int side = 0; side < 4; ++side)
+            if (Sides >> side & 1) RaiseJoined(Level, node, side, across, deep, error);
     };
-    if (R0 % span == 0) join(SIDE_FIRST_ROW, true, R0, C0);
-    if ((R0 + s) % span == 0) join(SIDE_LAST_ROW, true, R0 + s, C0);
-    if (C0 % span == 0) join(SIDE_FIRST_COLUMN, false, C0, R0);
-    if ((C0 + s) % span == 0) join(SIDE_LAST_COLUMN, false, C0 + s, R0);
+    for (int side = 0; side < 4; ++side)
+        if (along[side]) raise(1 << side);
+    if (along[SIDE_FIRST_ROW] && along[SIDE_LAST_COLUMN])
+        raise(1 << SIDE_FIRST_ROW | 1 << SIDE_LAST_COLUMN);
+    if (along[SIDE_LAST_ROW] && along[SIDE_FIRST_COLUMN])
+        raise(1 << SIDE_LAST_ROW | 1 << SIDE_FIRST_COLUMN);
 }
 
 // The largest |level surface − full surface| along one row of samples of quads starting at

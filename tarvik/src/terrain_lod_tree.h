@@ -77,10 +77,11 @@ struct LodLevel {
     // Bound on |patch surface − full-resolution surface|, in height steps.
     std::vector<float> Error;
     // For each side and each part along it (patch i's at i × JOINED_SLOTS + JoinedSlot), the
-    // bound over the part's quads along the side when the side takes its midpoints: each such
-    // quad's own bound and the gap its midpoint opens against the straight side (the midpoint
-    // moves the quad's surface by at most that), in 255ths of the patch's sample range rounded
-    // up. Empty at the finest level, which has no midpoints.
+    // bound over the part's quads along the side when the side takes its midpoints: the exact
+    // error of each such quad's triangle split at its midpoint (at a corner, also split at the
+    // other side's midpoint where both sides cut one triangle), in 255ths of the patch's sample
+    // range rounded up. The quads' other triangles keep their own bounds (PartBound). Empty at
+    // the finest level, which has no midpoints.
     std::vector<std::uint8_t> Joined;
     // The lowest and highest sample under the patch.
     std::vector<std::uint16_t> Low, High;
