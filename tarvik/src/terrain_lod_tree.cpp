@@ -120,19 +120,43 @@ void RaiseTo(std::vector<float>& Values, std::size_t Index, float Value)
 // Single precision holds heights to about 1/256 of a step: bounds are rounded up past that.
 float RoundedUp(double Value) { return Value > 0 ? float(Value) + 0.01f : 0.0f; }
 
+// The bounds of one row of patches while its quads are measured, in height steps: each is turned
+// into 255ths of its patch's sample range once the row is done, not once a quad.
+struct PatchRowBounds {
+    std::int32_t Row = -1;
+    std::vector<float> Parts, Joined; // NodesAcross × PARTS and NodesAcross × JOINED_SLOTS
+};
+
+// Moves the row's bounds into the level, in 255ths of each patch's sample range rounded up.
+void KeepPatchRow(LodLevel& Level, PatchRowBounds& Band)
+{
+    if (Band.Row < 0) return;
+    for (std::int32_t n = 0; n < Level.NodesAcross; ++n) {
+        const std::size_t node = Level.Index(n, Band.Row), at = std::size_t(n);
+        const double range = RangeOf(Level, node);
+        for (std::size_t p = 0; p < std::size_t(PARTS); ++p)
+            RaiseUnits(Level.PartError[node * PARTS + p],
+                       RangeUnits(range, Band.Parts[at * PARTS + p]));
+        for (std::size_t k = 0; k < std::size_t(JOINED_SLOTS); ++k)
+            RaiseUnits(Level.Joined[node * JOINED_SLOTS + k],
+                       RangeUnits(range, Band.Joined[at * JOINED_SLOTS + k]));
+    }
+}
+
 // Raises the bounds that hold the whole quad starting at sample (C0, R0) to Worst: its patch's
 // and its part's; and for a quad along a side of its patch, that side's joined bound to the
 // exact error of the quad's triangle split at the side's midpoint (at a corner where two sides
-// split one triangle, both sides' bounds to its error split at both).
+// split one triangle, both sides' bounds to its error split at both). Band holds the quad's row
+// of patches.
 void RaiseQuad(const SampleGrid& Grid, LodLevel& Level, std::int32_t C0, std::int32_t R0,
-               float Worst)
+               float Worst, PatchRowBounds& Band)
 {
     const std::int32_t s = Level.Step, span = Level.Span();
-    const std::size_t node = Level.Index(C0 / span, R0 / span);
-    RaiseTo(Level.Error, node, Worst);
-    RaisePart(Level, C0, R0, Worst);
+    const std::size_t column = std::size_t(C0 / span);
+    RaiseTo(Level.Error, Level.Index(C0 / span, R0 / span), Worst);
     int across = 0, deep = 0;
     PartOf(Level, C0, R0, across, deep);
+    RaiseTo(Band.Parts, column * PARTS + std::size_t(deep * PARTS_ACROSS + across), Worst);
     bool along[4] = {};
     along[SIDE_FIRST_ROW] = R0 % span == 0;
     along[SIDE_LAST_ROW] = (R0 + s) % span == 0;
@@ -141,7 +165,9 @@ void RaiseQuad(const SampleGrid& Grid, LodLevel& Level, std::int32_t C0, std::in
     const auto raise = [&](int Sides) {
         const float error = RoundedUp(JoinedQuadError(Grid, C0, R0, s, Sides));
         for (int side = 0; side < 4; ++side)
-            if (Sides >> side & 1) RaiseJoined(Level, node, side, across, deep, error);
+            if (Sides >> side & 1)
+                RaiseTo(Band.Joined,
+                        column * JOINED_SLOTS + std::size_t(JoinedSlot(side, across, deep)), error);
     };
     for (int side = 0; side < 4; ++side)
         if (along[side]) raise(1 << side);
@@ -184,12 +210,22 @@ void QuadDeviations(const SampleGrid& Grid, LodLevel& Level)
     const std::int32_t s = Level.Step;
     const std::int32_t wholeQuads = (Grid.Width - 1) / s;
     std::vector<double> worst(std::size_t(wholeQuads > 0 ? wholeQuads : 0));
+    PatchRowBounds band;
+    band.Parts.resize(std::size_t(Level.NodesAcross) * PARTS);
+    band.Joined.resize(std::size_t(Level.NodesAcross) * JOINED_SLOTS);
     for (std::int32_t r0 = 0; r0 + s <= Grid.Height - 1; r0 += s) {
+        if (r0 / Level.Span() != band.Row) {
+            KeepPatchRow(Level, band);
+            band.Row = r0 / Level.Span();
+            std::fill(band.Parts.begin(), band.Parts.end(), 0.0f);
+            std::fill(band.Joined.begin(), band.Joined.end(), 0.0f);
+        }
         std::fill(worst.begin(), worst.end(), 0.0);
         for (std::int32_t j = 0; j <= s; ++j) RowDeviations(Grid, s, r0, j, worst);
         for (std::int32_t q = 0; q < wholeQuads; ++q)
-            RaiseQuad(Grid, Level, q * s, r0, RoundedUp(worst[std::size_t(q)]));
+            RaiseQuad(Grid, Level, q * s, r0, RoundedUp(worst[std::size_t(q)]), band);
     }
+    KeepPatchRow(Level, band);
 }
 
 float SampleRange(const SampleGrid& Grid, std::int32_t C0, std::int32_t C1, std::int32_t R0,
