@@ -20,6 +20,24 @@ inline void EndTerrainFrame()
     while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
 }
 
+// The fill floor's picture: two triangles over the whole viewport under identity matrices,
+// facing +z, texture coordinates 0 to 1 across it (unused when texturing is off).
+inline void DrawViewportQuad()
+{
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glBegin(GL_TRIANGLES);
+    glNormal3f(0, 0, 1);
+    const float corners[6][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, -1}, {1, 1}, {-1, 1}};
+    for (const auto& p : corners) {
+        glTexCoord2f((p[0] + 1) / 2, (p[1] + 1) / 2);
+        glVertex3f(p[0], p[1], 0.5f);
+    }
+    glEnd();
+}
+
 // Appends the true on-screen error of what was drawn in the back buffer: at every third pixel
 // away from silhouettes, the distance on the screen between the drawn point (unprojected from
 // the depth buffer) and the full-resolution surface straight above or below it. The projection

@@ -124,15 +124,7 @@ double FillFrame()
 {
     const double start = Now();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glBegin(GL_TRIANGLES);
-    glNormal3f(0, 0, 1);
-    const float corners[6][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, -1}, {1, 1}, {-1, 1}};
-    for (const auto& p : corners) glVertex3f(p[0], p[1], 0.5f);
-    glEnd();
+    Bench::DrawViewportQuad();
     Bench::EndTerrainFrame();
     return Now() - start;
 }

@@ -4,6 +4,7 @@
 // Each case makes and tears down windows, so each runs in a child process of its own.
 #include "gl_extensions.h"
 #include "support/child_process.h"
+#include "support/gl_readback.h"
 #include "support/terrain_fields.h"
 #include "support/test_window.h"
 #include "tarvik/tvk_failure.h"
@@ -16,6 +17,7 @@
 
 using namespace Tarvik;
 using namespace TVK_Terrain;
+using TestSupport::BufferNamesInUse;
 using TestSupport::ChildEntry;
 using TestSupport::ReadBackBuffer;
 using TestSupport::RoughField;
@@ -29,19 +31,6 @@ void OpenWindow()
 {
     OGLWindowSetting(ARROW, "", GENERIC, "");
     CreateOGLWindow("terrain release", 320, 240, 32, false);
-}
-
-// Buffer names the current context has in use among the first thousand past the next free one.
-int BufferNamesInUse()
-{
-    const VertexBufferFunctions& gl = VertexBuffers();
-    GLuint next = 0;
-    gl.GenBuffers(1, &next);
-    int count = 0;
-    for (GLuint name = 1; name < next + 1000; ++name)
-        count += name != next && gl.IsBuffer(name) ? 1 : 0;
-    gl.DeleteBuffers(1, &next);
-    return count;
 }
 
 TerrainLOD Built(std::uint32_t Seed)

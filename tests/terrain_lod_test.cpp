@@ -4,6 +4,7 @@
 #include "gl_extensions.h"
 #include "terrain_lod_state.h"
 #include "terrain_lod_tree.h"
+#include "support/gl_readback.h"
 #include "support/terrain_fields.h"
 #include "support/window_fixture.h"
 #include "tarvik/tvk_failure.h"
@@ -21,6 +22,7 @@
 
 using namespace Tarvik;
 using namespace TVK_Terrain;
+using TestSupport::BufferNamesInUse;
 using TestSupport::ReadBackBuffer;
 using TestSupport::RoughField;
 
@@ -1008,20 +1010,6 @@ TEST_F(TerrainDraw, BuildRefusesUnusableFieldsAndLeavesEverythingAsItWas)
     EXPECT_TRUE(small.Samples.empty());
     EXPECT_FLOAT_EQ(Terrain.HeightAt(-2, 1), 0.0f);   // sample (0, 0)
     EXPECT_FLOAT_EQ(Terrain.HeightAt(2, -1), 250.0f); // sample (2, 1)
-}
-
-// The names among the first few thousand that are buffer objects now.
-// Buffer names in use, up to the next name the driver hands out (past every earlier one).
-int BufferNamesInUse()
-{
-    const VertexBufferFunctions& gl = VertexBuffers();
-    GLuint next = 0;
-    gl.GenBuffers(1, &next);
-    int count = 0;
-    for (GLuint name = 1; name < next + 1000; ++name)
-        count += name != next && gl.IsBuffer(name) ? 1 : 0;
-    gl.DeleteBuffers(1, &next);
-    return count;
 }
 
 TEST_F(TerrainDraw, ReleaseDeletesEveryBufferObjectAndEmptiesTheObject)

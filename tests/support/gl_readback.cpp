@@ -101,4 +101,16 @@ std::vector<std::uint8_t> ReadBackBuffer(int x, int y, int width, int height)
     return pixels;
 }
 
+int BufferNamesInUse()
+{
+    const Tarvik::VertexBufferFunctions& gl = Tarvik::VertexBuffers();
+    GLuint next = 0;
+    gl.GenBuffers(1, &next);
+    int count = 0;
+    for (GLuint name = 1; name < next + 1000; ++name)
+        count += name != next && gl.IsBuffer(name) ? 1 : 0;
+    gl.DeleteBuffers(1, &next);
+    return count;
+}
+
 } // namespace TestSupport

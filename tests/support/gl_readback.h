@@ -29,6 +29,10 @@ GLint BufferSize(GLuint buffer);
 // The first `bytes` bytes of a vertex buffer object's data.
 std::vector<std::uint8_t> ReadBufferBytes(GLuint buffer, std::size_t bytes);
 
+// How many names up to a thousand past the next free one are buffer objects of the current
+// context (needs the vertex buffer extension): what a test counts to see buffers made or deleted.
+int BufferNamesInUse();
+
 // The first `count` elements of a vertex buffer object's data.
 template <typename Element>
 std::vector<Element> BufferContents(GLuint buffer, std::size_t count)
