@@ -402,6 +402,19 @@ void PatchVertexHalfSteps(int Vertex, std::int32_t& Across, std::int32_t& Deep)
     }
 }
 
+namespace {
+
+// A unit normal's component in [-1, 1] as a signed 16-bit one, rounded half away from zero
+// like lround, but inline: the C runtime's lround is a call that cost as much as the rest of
+// the vertex.
+std::int16_t NormalComponent(double Unit)
+{
+    const double scaled = Unit * 32767;
+    return std::int16_t(scaled >= 0 ? std::int32_t(scaled + 0.5) : -std::int32_t(0.5 - scaled));
+}
+
+} // namespace
+
 void FillPatchVertices(const SampleGrid& Grid, const FieldPlacement& Place, const PatchKey& Key,
                        std::int32_t Step, PatchVertex* Out)
 {
@@ -424,9 +437,9 @@ void FillPatchVertices(const SampleGrid& Grid, const FieldPlacement& Place, cons
         out.X = float((c - halfW) * Place.Spacing);
         out.Y = float(Place.WorldHeight(Grid.At(c, r)));
         out.Z = float((halfH - r) * Place.Spacing);
-        out.NX = std::int16_t(std::lround(-dx / length * 32767));
-        out.NY = std::int16_t(std::lround(1 / length * 32767));
-        out.NZ = std::int16_t(std::lround(-dz / length * 32767));
+        out.NX = NormalComponent(-dx / length);
+        out.NY = NormalComponent(1 / length);
+        out.NZ = NormalComponent(-dz / length);
         out.Unused = 0;
     }
 }
