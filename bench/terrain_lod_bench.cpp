@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -366,8 +367,41 @@ void LookFrom(const Camera& View)
               View.Target[2], 0, 1, 0);
 }
 
+// Processor time used so far, in ms: by the calling thread, and by the whole process (the
+// driver's rasteriser threads included).
+struct ProcessorTime {
+    double thread = 0, process = 0;
+};
+
+double Milliseconds(const FILETIME& Kernel, const FILETIME& User)
+{
+    const auto ticks = [](const FILETIME& t) {
+        return double((std::uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime);
+    };
+    return (ticks(Kernel) + ticks(User)) / 10000; // 100 ns ticks
+}
+
+ProcessorTime ProcessorTimeNow()
+{
+    FILETIME created, exited, kernel, user;
+    ProcessorTime now;
+    if (GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user))
+        now.thread = Milliseconds(kernel, user);
+    if (GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user))
+        now.process = Milliseconds(kernel, user);
+    return now;
+}
+
+int Processors()
+{
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    return int(info.dwNumberOfProcessors);
+}
+
 struct Flight {
     std::vector<double> frames;
+    double threadCpu = 0, otherCpu = 0; // processor ms a frame: this thread, the others
     double triangles = 0, hidden = 0, patches = 0, calls = 0, newPatches = 0;
     double select = 0, cull = 0, make = 0, submit = 0, driver = 0; // mean ms a frame
     double drawMs = 0; // mean of the whole Draw()
@@ -378,6 +412,7 @@ Flight Fly(TerrainLOD& Terrain, const Case& C)
 {
     Flight flight;
     const double n = FLIGHT_FRAMES;
+    const ProcessorTime before = ProcessorTimeNow();
     for (int frame = 0; frame < FLIGHT_FRAMES; ++frame) {
         const double start = Now();
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -404,6 +439,9 @@ Flight Fly(TerrainLOD& Terrain, const Case& C)
         flight.drawMs += (drawEnd - drawStart) / n;
         flight.driver += (end - drawEnd) / n;
     }
+    const ProcessorTime after = ProcessorTimeNow();
+    flight.threadCpu = (after.thread - before.thread) / n;
+    flight.otherCpu = (after.process - before.process) / n - flight.threadCpu;
     return flight;
 }
 
@@ -547,6 +585,9 @@ int Child(const Case& C)
     f["submit"] = flight.submit;
     f["draw"] = flight.drawMs;
     f["driver"] = flight.driver;
+    f["thread_cpu"] = flight.threadCpu;
+    f["other_cpu"] = flight.otherCpu;
+    f["processors"] = Processors();
 
     // Untimed: the true error at twenty frames of the same flight.
     std::vector<double> errors;
@@ -563,7 +604,9 @@ int Child(const Case& C)
     f["batch_rate"] = BatchRate(terrain, C);
     terrain.Release();
 
+    const ProcessorTime fillStart = ProcessorTimeNow();
     for (int i = 0; i < FILL_FRAMES; ++i) fill.push_back(FillFrame());
+    f["fill_cpu"] = (ProcessorTimeNow().process - fillStart.process) / FILL_FRAMES;
     f["fill"] = Median(fill);
     // F_copy and more builds, alternating, after the memory figures.
     const std::size_t samples = std::size_t(C.Width) * C.Height;
@@ -633,6 +676,13 @@ void Report(const Case& C)
     std::printf("  frame split (mean ms)      selection %.2f, culling %.2f, new patches %.2f "
                 "(%.0f a frame), submission %.2f, driver and rasterisation %.2f\n",
                 f["select"], f["cull"], f["make"], f["new_patches"], f["submit"], f["driver"]);
+    // Where the processors' time goes: a frame cannot take less than the sum over the processors.
+    const double cpu = f["thread_cpu"] + f["other_cpu"];
+    std::printf("  processor time a frame     %9.2f ms: this thread %.2f, the driver's other "
+                "threads %.2f; over %.0f processors at least %.2f ms | F_fill's %.2f ms | ratio "
+                "%5.2f\n",
+                cpu, f["thread_cpu"], f["other_cpu"], f["processors"],
+                cpu / std::max(f["processors"], 1.0), f["fill_cpu"], cpu / f["fill_cpu"]);
     std::printf("  triangles a frame          %9.0f (mean) in %.0f draw calls, %.0f patches drawn, "
                 "%.0f left out as hidden\n",
                 f["triangles"], f["calls"], f["patches"], f["hidden"]);
