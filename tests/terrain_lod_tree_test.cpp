@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -558,6 +559,45 @@ TEST(PatchSelector, DrawnPatchesMeetVertexForVertexAndKeepTheirBound)
         selector.Select(tree, place, PerspectiveView({{0, 300, 800}, {0, 300, 2000}}), 1.0,
                         drawn);
         EXPECT_TRUE(drawn.empty());
+    }
+}
+
+// One selector serves every frame and clears only what its last choice set: whatever came
+// before, it must choose what a fresh one chooses.
+TEST(PatchSelector, ReusedSelectorChoosesWhatAFreshOneDoes)
+{
+    const THeightField field = TestSupport::FractalField(1100, 700, 12);
+    const SampleGrid grid = GridOf(field);
+    LodTree tree;
+    ASSERT_TRUE(BuildLodTree(grid, tree));
+    const FieldPlacement place = {1.0, 0.0005};
+    PatchSelector reused;
+    ASSERT_TRUE(reused.Prepare(tree));
+    struct Step {
+        LookAt look;
+        double tolerance;
+    };
+    // Fine near the eye, then coarse elsewhere, away, back, and a budget's run of bounds.
+    const Step steps[] = {
+        {{{0, 30, 340}, {0, 10, 0}}, 0.5},      {{{540, 25, -330}, {0, 15, 0}}, 8},
+        {{{0, 300, 800}, {0, 300, 2000}}, 1},   {{{-500, 40, 300}, {100, 10, -50}}, 1},
+        {{{-500, 40, 300}, {100, 10, -50}}, 3}, {{{-500, 40, 300}, {100, 10, -50}}, 1.5},
+        {{{30, 300, 20}, {0, 0, 0}}, 2},        {{{0, 30, 340}, {0, 10, 0}}, 0.5},
+    };
+    const auto same = [](const DrawnPatch& a, const DrawnPatch& b) {
+        return a.Key.Level == b.Key.Level && a.Key.Column == b.Key.Column &&
+               a.Key.Row == b.Key.Row && a.Mask == b.Mask;
+    };
+    for (std::size_t k = 0; k < std::size(steps); ++k) {
+        SCOPED_TRACE(testing::Message() << "step " << k);
+        const ViewClip view = PerspectiveView(steps[k].look);
+        std::vector<DrawnPatch> fromReused, fromFresh;
+        reused.Select(tree, place, view, steps[k].tolerance, fromReused);
+        PatchSelector fresh;
+        ASSERT_TRUE(fresh.Prepare(tree));
+        fresh.Select(tree, place, view, steps[k].tolerance, fromFresh);
+        ASSERT_EQ(fromReused.size(), fromFresh.size());
+        EXPECT_TRUE(std::equal(fromReused.begin(), fromReused.end(), fromFresh.begin(), same));
     }
 }
 

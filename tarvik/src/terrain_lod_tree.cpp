@@ -701,13 +701,16 @@ bool PatchSelector::Prepare(const LodTree& Tree)
         Flags_.resize(Tree.Levels.size());
         for (std::size_t l = 0; l < Tree.Levels.size(); ++l)
             Flags_[l].assign(Tree.Levels[l].Error.size(), 0);
+        Visited_.clear();
+        Visited_.reserve(4096);
         Pending_.reserve(1024);
     });
 }
 
 std::size_t PatchSelector::Bytes() const
 {
-    std::size_t bytes = Pending_.capacity() * sizeof(PatchKey);
+    std::size_t bytes =
+        Pending_.capacity() * sizeof(PatchKey) + Visited_.capacity() * sizeof(Visited_[0]);
     for (const auto& level : Flags_) bytes += level.capacity();
     return bytes;
 }
@@ -748,6 +751,7 @@ bool PatchSelector::Present(const PatchKey& Key) const
 void PatchSelector::Visit(const PatchKey& Key)
 {
     std::uint8_t& flags = Flags(Key);
+    Visited_.push_back({Key.Level, std::size_t(&flags - Flags_[std::size_t(Key.Level)].data())});
     flags = SEEN;
     if (!BoxInView(View_, PatchBounds(*Tree_, Place_, Key))) return;
     flags |= VISIBLE;
@@ -843,7 +847,9 @@ void PatchSelector::Select(const LodTree& Tree, const FieldPlacement& Place, con
     View_ = View;
     MaxError_ = MaxPixelError;
     Drawn.clear();
-    for (auto& level : Flags_) std::fill(level.begin(), level.end(), std::uint8_t(0));
+    // Only visited patches have flags set: clearing those is far less than every patch's.
+    for (const auto& visited : Visited_) Flags_[std::size_t(visited.first)][visited.second] = 0;
+    Visited_.clear();
     Pending_.clear();
     if (ViewCannotShow(View) != nullptr) return;
     const PatchKey root = {std::int32_t(Tree.Levels.size()) - 1, 0, 0};

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace TVK_Terrain {
@@ -180,7 +181,7 @@ struct DrawnPatch {
 // sides, their bound), projected on the screen part by part (PatchScreenError), exceeds
 // MaxPixelError; neighbours differ by at most one level; patches outside the view are left out,
 // and a view that can show nothing (ViewCannotShow) chooses none. Keeps its per-patch flags
-// between frames to avoid reallocating them.
+// between frames to avoid reallocating them, and clears only those the last selection set.
 class PatchSelector {
 public:
     // False, with a reason recorded, when the flags cannot be allocated.
@@ -213,6 +214,7 @@ private:
     ViewClip View_;
     double MaxError_ = 1;
     std::vector<std::vector<std::uint8_t>> Flags_;
+    std::vector<std::pair<std::int32_t, std::size_t>> Visited_; // (level, index) with flags set
     std::vector<PatchKey> Pending_;
 };
 
