@@ -11,9 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <iterator>
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <set>
@@ -577,9 +577,11 @@ TEST(PatchSelector, ReusedSelectorChoosesWhatAFreshOneDoes)
         LookAt look;
         double tolerance;
     };
-    // Fine near the eye, then coarse elsewhere, away, back, and a budget's run of bounds.
+    // Fine near the eye, then coarse elsewhere, away, back, and a budget's run of bounds; so
+    // fine at first that the selector stops listing what it visits and clears every flag.
     const Step steps[] = {
-        {{{0, 30, 340}, {0, 10, 0}}, 0.5},      {{{540, 25, -330}, {0, 15, 0}}, 8},
+        {{{30, 300, 20}, {0, 0, 0}}, 0.01},     {{{0, 30, 340}, {0, 10, 0}}, 0.5},
+        {{{540, 25, -330}, {0, 15, 0}}, 8},
         {{{0, 300, 800}, {0, 300, 2000}}, 1},   {{{-500, 40, 300}, {100, 10, -50}}, 1},
         {{{-500, 40, 300}, {100, 10, -50}}, 3}, {{{-500, 40, 300}, {100, 10, -50}}, 1.5},
         {{{30, 300, 20}, {0, 0, 0}}, 2},        {{{0, 30, 340}, {0, 10, 0}}, 0.5},

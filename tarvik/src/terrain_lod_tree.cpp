@@ -701,8 +701,9 @@ bool PatchSelector::Prepare(const LodTree& Tree)
         Flags_.resize(Tree.Levels.size());
         for (std::size_t l = 0; l < Tree.Levels.size(); ++l)
             Flags_[l].assign(Tree.Levels[l].Error.size(), 0);
+        PatchCount_ = patches;
         Visited_.clear();
-        Visited_.reserve(4096);
+        ClearEveryFlag_ = false;
         Pending_.reserve(1024);
     });
 }
@@ -751,7 +752,11 @@ bool PatchSelector::Present(const PatchKey& Key) const
 void PatchSelector::Visit(const PatchKey& Key)
 {
     std::uint8_t& flags = Flags(Key);
-    Visited_.push_back({Key.Level, std::size_t(&flags - Flags_[std::size_t(Key.Level)].data())});
+    const auto index = std::uint32_t(&flags - Flags_[std::size_t(Key.Level)].data());
+    if (Visited_.size() < PatchCount_ / 16)
+        Visited_.push_back({Key.Level, index});
+    else
+        ClearEveryFlag_ = true;
     flags = SEEN;
     if (!BoxInView(View_, PatchBounds(*Tree_, Place_, Key))) return;
     flags |= VISIBLE;
@@ -848,8 +853,12 @@ void PatchSelector::Select(const LodTree& Tree, const FieldPlacement& Place, con
     MaxError_ = MaxPixelError;
     Drawn.clear();
     // Only visited patches have flags set: clearing those is far less than every patch's.
-    for (const auto& visited : Visited_) Flags_[std::size_t(visited.first)][visited.second] = 0;
+    if (ClearEveryFlag_)
+        for (auto& level : Flags_) std::fill(level.begin(), level.end(), std::uint8_t(0));
+    else
+        for (const FlagAt& visited : Visited_) Flags_[std::size_t(visited.Level)][visited.Index] = 0;
     Visited_.clear();
+    ClearEveryFlag_ = false;
     Pending_.clear();
     if (ViewCannotShow(View) != nullptr) return;
     const PatchKey root = {std::int32_t(Tree.Levels.size()) - 1, 0, 0};

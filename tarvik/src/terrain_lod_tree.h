@@ -7,7 +7,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <utility>
 #include <vector>
 
 namespace TVK_Terrain {
@@ -214,7 +213,15 @@ private:
     ViewClip View_;
     double MaxError_ = 1;
     std::vector<std::vector<std::uint8_t>> Flags_;
-    std::vector<std::pair<std::int32_t, std::size_t>> Visited_; // (level, index) with flags set
+    // The patches whose flags the last choice set, cleared at the next; past a sixteenth of all
+    // the patches, clearing every flag costs less, and the list stops growing.
+    struct FlagAt {
+        std::int32_t Level;
+        std::uint32_t Index;
+    };
+    std::vector<FlagAt> Visited_;
+    std::size_t PatchCount_ = 0;
+    bool ClearEveryFlag_ = false;
     std::vector<PatchKey> Pending_;
 };
 
