@@ -5,6 +5,7 @@
 // procedure; then the same limit with empty frames, the loop's own share; then the limit again
 // with the other core busy (a second process of this program spinning), as real machines are
 // never idle. Usage: frame_limit_bench [SECONDS [FRAMES_PER_SECOND]] (default 10 s at 60).
+#include "processor_time.h"
 #include "tarvik/tarvik.h"
 
 #include <algorithm>
@@ -47,16 +48,6 @@ LONGLONG Counter()
     LARGE_INTEGER now;
     QueryPerformanceCounter(&now);
     return now.QuadPart;
-}
-
-double ProcessorSeconds()
-{
-    FILETIME created, exited, kernel, user;
-    GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
-    auto seconds = [](FILETIME t) {
-        return double(ULONGLONG(t.dwHighDateTime) << 32 | t.dwLowDateTime) * 1e-7;
-    };
-    return seconds(kernel) + seconds(user);
 }
 
 // Notes each probe's arrival, passes every other message to the library's window procedure.
@@ -121,7 +112,7 @@ Run Measure(std::int32_t limit, double seconds, TVKProcedure frame = DrawFrame)
     SetFrameLimit(limit);
     std::atomic<bool> stop{false};
     std::size_t sent = 0;
-    const double cpuBefore = ProcessorSeconds();
+    const double cpuBefore = Bench::ProcessMs() / 1000;
     const double begins = GetTime();
     runEnds = begins + seconds;
     std::thread sender([&] { sent = SendProbes(stop); });
@@ -131,7 +122,7 @@ Run Measure(std::int32_t limit, double seconds, TVKProcedure frame = DrawFrame)
     MSG left; // probes posted after the quit message: handled here, not counted
     while (PeekMessageA(&left, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&left);
     run.seconds = GetTime() - begins;
-    run.cpuSeconds = ProcessorSeconds() - cpuBefore;
+    run.cpuSeconds = Bench::ProcessMs() / 1000 - cpuBefore;
     for (std::size_t i = 0; i < sent; ++i) {
         if (receivedAt[i] != 0 && receivedAt[i] - postedAt[i] >= 0)
             run.latencies.push_back(double(receivedAt[i] - postedAt[i]) /

@@ -17,6 +17,7 @@
 #include "tarvik/tvk_terrain.h"
 
 #include "bench_child_process.h"
+#include "processor_time.h"
 #include "terrain_bench_frames.h"
 #include "terrain_lod_state.h"
 
@@ -367,31 +368,6 @@ void LookFrom(const Camera& View)
               View.Target[2], 0, 1, 0);
 }
 
-// Processor time used so far, in ms: by the calling thread, and by the whole process (the
-// driver's rasteriser threads included).
-struct ProcessorTime {
-    double thread = 0, process = 0;
-};
-
-double Milliseconds(const FILETIME& Kernel, const FILETIME& User)
-{
-    const auto ticks = [](const FILETIME& t) {
-        return double((std::uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime);
-    };
-    return (ticks(Kernel) + ticks(User)) / 10000; // 100 ns ticks
-}
-
-ProcessorTime ProcessorTimeNow()
-{
-    FILETIME created, exited, kernel, user;
-    ProcessorTime now;
-    if (GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user))
-        now.thread = Milliseconds(kernel, user);
-    if (GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user))
-        now.process = Milliseconds(kernel, user);
-    return now;
-}
-
 int Processors()
 {
     SYSTEM_INFO info;
@@ -412,7 +388,7 @@ Flight Fly(TerrainLOD& Terrain, const Case& C)
 {
     Flight flight;
     const double n = FLIGHT_FRAMES;
-    const ProcessorTime before = ProcessorTimeNow();
+    const double threadBefore = Bench::ThreadMs(), processBefore = Bench::ProcessMs();
     for (int frame = 0; frame < FLIGHT_FRAMES; ++frame) {
         const double start = Now();
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -439,9 +415,8 @@ Flight Fly(TerrainLOD& Terrain, const Case& C)
         flight.drawMs += (drawEnd - drawStart) / n;
         flight.driver += (end - drawEnd) / n;
     }
-    const ProcessorTime after = ProcessorTimeNow();
-    flight.threadCpu = (after.thread - before.thread) / n;
-    flight.otherCpu = (after.process - before.process) / n - flight.threadCpu;
+    flight.threadCpu = (Bench::ThreadMs() - threadBefore) / n;
+    flight.otherCpu = (Bench::ProcessMs() - processBefore) / n - flight.threadCpu;
     return flight;
 }
 
@@ -604,9 +579,9 @@ int Child(const Case& C)
     f["batch_rate"] = BatchRate(terrain, C);
     terrain.Release();
 
-    const ProcessorTime fillStart = ProcessorTimeNow();
+    const double fillStart = Bench::ProcessMs();
     for (int i = 0; i < FILL_FRAMES; ++i) fill.push_back(FillFrame());
-    f["fill_cpu"] = (ProcessorTimeNow().process - fillStart.process) / FILL_FRAMES;
+    f["fill_cpu"] = (Bench::ProcessMs() - fillStart) / FILL_FRAMES;
     f["fill"] = Median(fill);
     // F_copy and more builds, alternating, after the memory figures.
     const std::size_t samples = std::size_t(C.Width) * C.Height;

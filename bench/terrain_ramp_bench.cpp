@@ -4,6 +4,7 @@
 // F_copy copies the texture's texels (4096 × 2048 × 3 bytes) into fresh memory; F_upload hands
 // the same texels to OpenGL as level 0 (glTexImage2D). The field is rough (hills at several
 // scales and noise on every sample). Uses the public headers only.
+#include "processor_time.h"
 #include "tarvik/tarvik.h"
 #include "tarvik/tvk_terrain.h"
 
@@ -57,17 +58,6 @@ THeightField RoughField()
     return field;
 }
 
-// Process CPU time (every thread, the renderer's included), in milliseconds.
-double CpuNow()
-{
-    FILETIME created, exited, kernel, user;
-    GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
-    const auto ms = [](const FILETIME& T) {
-        return double((std::uint64_t(T.dwHighDateTime) << 32) | T.dwLowDateTime) / 1e4;
-    };
-    return ms(kernel) + ms(user);
-}
-
 struct Cost {
     std::vector<double> Wall, Cpu;
 };
@@ -77,11 +67,11 @@ template <typename Work>
 void Time(Cost& Into, const Work& Run)
 {
     glFinish();
-    const double cpu = CpuNow(), start = Now();
+    const double cpu = Bench::ProcessMs(), start = Now();
     Run();
     glFinish();
     Into.Wall.push_back(Now() - start);
-    Into.Cpu.push_back(CpuNow() - cpu);
+    Into.Cpu.push_back(Bench::ProcessMs() - cpu);
 }
 
 GLuint Ramp(const THeightField& Field, const std::vector<TRampStop>& Stops, bool Shade)

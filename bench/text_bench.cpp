@@ -5,6 +5,7 @@
 // inked) and of 32-pixel text; the console drawn a line a call, and the cost of 25 calls alone
 // (each call sets and restores the state, which the software renderer validates again at
 // every draw). Uses the public headers only.
+#include "processor_time.h"
 #include "tarvik/tarvik.h"
 #include "tarvik/tvk_text.h"
 
@@ -36,17 +37,6 @@ double Median(std::vector<double> Values)
     return Values[Values.size() / 2];
 }
 
-// Process CPU time (every thread, the renderer's included), in milliseconds.
-double CpuNow()
-{
-    FILETIME created, exited, kernel, user;
-    GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
-    const auto ms = [](const FILETIME& T) {
-        return double((std::uint64_t(T.dwHighDateTime) << 32) | T.dwLowDateTime) / 1e4;
-    };
-    return ms(kernel) + ms(user);
-}
-
 struct DrawCost {
     double Wall = 0; // median wall time of one drawing to glFinish
     double Cpu = 0;  // the process's CPU time per drawing, over a batch
@@ -66,7 +56,7 @@ std::vector<DrawCost> MeasureDraws(const std::vector<std::function<void()>>& Dra
             glClear(GL_COLOR_BUFFER_BIT);
             Drawings[d](); // warm-up
             glFinish();
-            const double cpuStart = CpuNow();
+            const double cpuStart = Bench::ProcessMs();
             for (int i = 0; i < REPEATS; ++i) {
                 glClear(GL_COLOR_BUFFER_BIT);
                 glFinish();
@@ -75,7 +65,7 @@ std::vector<DrawCost> MeasureDraws(const std::vector<std::function<void()>>& Dra
                 glFinish();
                 wall[d].push_back(Now() - start);
             }
-            costs[d].Cpu = std::min(costs[d].Cpu, (CpuNow() - cpuStart) / REPEATS);
+            costs[d].Cpu = std::min(costs[d].Cpu, (Bench::ProcessMs() - cpuStart) / REPEATS);
         }
     SwapBuffers(DCWindow);
     for (std::size_t d = 0; d < Drawings.size(); ++d) costs[d].Wall = Median(wall[d]);
