@@ -724,16 +724,19 @@ bool PatchSelector::Exists(const PatchKey& Key) const
            Key.Row < level.NodesDeep;
 }
 
+std::size_t PatchSelector::FlagIndex(const PatchKey& Key) const
+{
+    return Tree_->Levels[std::size_t(Key.Level)].Index(Key.Column, Key.Row);
+}
+
 std::uint8_t& PatchSelector::Flags(const PatchKey& Key)
 {
-    return Flags_[std::size_t(Key.Level)]
-                 [Tree_->Levels[std::size_t(Key.Level)].Index(Key.Column, Key.Row)];
+    return Flags_[std::size_t(Key.Level)][FlagIndex(Key)];
 }
 
 std::uint8_t PatchSelector::FlagsOf(const PatchKey& Key) const
 {
-    return Flags_[std::size_t(Key.Level)]
-                 [Tree_->Levels[std::size_t(Key.Level)].Index(Key.Column, Key.Row)];
+    return Flags_[std::size_t(Key.Level)][FlagIndex(Key)];
 }
 
 namespace {
@@ -751,12 +754,11 @@ bool PatchSelector::Present(const PatchKey& Key) const
 
 void PatchSelector::Visit(const PatchKey& Key)
 {
-    std::uint8_t& flags = Flags(Key);
-    const auto index = std::uint32_t(&flags - Flags_[std::size_t(Key.Level)].data());
     if (Visited_.size() < PatchCount_ / 16)
-        Visited_.push_back({Key.Level, index});
+        Visited_.push_back({Key.Level, std::uint32_t(FlagIndex(Key))});
     else
         ClearEveryFlag_ = true;
+    std::uint8_t& flags = Flags(Key);
     flags = SEEN;
     if (!BoxInView(View_, PatchBounds(*Tree_, Place_, Key))) return;
     flags |= VISIBLE;

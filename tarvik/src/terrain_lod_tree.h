@@ -200,6 +200,7 @@ private:
     enum : std::uint8_t { SEEN = 1, VISIBLE = 2, REFINED = 4 };
     void Visit(const PatchKey& Key);
     bool Present(const PatchKey& Key) const;
+    std::size_t FlagIndex(const PatchKey& Key) const;
     std::uint8_t& Flags(const PatchKey& Key);
     std::uint8_t FlagsOf(const PatchKey& Key) const;
     void Balance(const PatchKey& Leaf);
